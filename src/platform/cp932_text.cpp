@@ -1,0 +1,104 @@
+#include "platform/cp932_text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace sokuho::text {
+
+int pos(std::string_view needle, std::string_view hay) {
+    if (needle.empty()) return 0;
+    const auto at = hay.find(needle);
+    return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+std::string copy(std::string_view s, long long start, long long count) {
+    if (start < 1) start = 1;
+    const auto size = static_cast<long long>(s.size());
+    if (start > size || count <= 0) return {};
+    const long long from = start - 1;
+    const long long n = std::min(count, size - from);
+    return std::string(s.substr(static_cast<size_t>(from), static_cast<size_t>(n)));
+}
+
+std::string trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+namespace {
+
+// One iconv descriptor per direction and call: cheap enough, and keeps this thread-safe.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts as much as it can; returns false at an invalid or incomplete sequence with
+    // `in`/`inLeft` pointing at it.
+    bool run(char*& in, size_t& inLeft, std::string& out) {
+        char buf[4096];
+        while (inLeft > 0) {
+            char* o = buf;
+            size_t oLeft = sizeof buf;
+            const size_t r = iconv(cd_, &in, &inLeft, &o, &oLeft);
+            out.append(buf, static_cast<size_t>(o - buf));
+            if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+                iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+}  // namespace
+
+QString toUnicode(std::string_view cp932) {
+    if (cp932.empty()) return {};
+    std::string bytes(cp932);
+    char* in = bytes.data();
+    size_t left = bytes.size();
+    std::string utf8;
+    utf8.reserve(bytes.size() * 3 / 2);
+    Converter conv("UTF-8", "CP932");
+    while (!conv.run(in, left, utf8)) {
+        utf8 += "\xEF\xBF\xBD";  // U+FFFD for the byte that starts no CP932 character
+        ++in;
+        --left;
+    }
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string fromUnicode(const QString& text) {
+    if (text.isEmpty()) return {};
+    QByteArray utf8 = text.toUtf8();
+    char* in = utf8.data();
+    size_t left = static_cast<size_t>(utf8.size());
+    std::string out;
+    out.reserve(left);
+    Converter conv("CP932", "UTF-8");
+    while (!conv.run(in, left, out)) {
+        out += '?';
+        // Skip the whole UTF-8 sequence of the character that CP932 lacks.
+        const auto lead = static_cast<unsigned char>(*in);
+        size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        n = std::min(n, left);
+        in += n;
+        left -= n;
+    }
+    return out;
+}
+
+}  // namespace sokuho::text

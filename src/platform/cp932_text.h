@@ -1,0 +1,31 @@
+#pragma once
+// Texts in the core are CP932 (Shift_JIS as Windows maps it) bytes held in std::string.
+// Positions and lengths count bytes; widgets hold Unicode and convert at their edge.
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace sokuho::text {
+
+// 1-based index of the first occurrence of `needle` in `hay`, byte-wise and case-sensitive;
+// 0 when it does not occur (an empty needle does not occur either).
+int pos(std::string_view needle, std::string_view hay);
+
+// Up to `count` bytes of `s` from the 1-based `start`. Never fails: a start below 1 counts as 1,
+// a start past the end or a count of 0 or less gives the empty text.
+std::string copy(std::string_view s, long long start, long long count);
+
+// Drops bytes 0x00-0x20 at both ends (blanks and control characters; a full-width blank stays).
+std::string trim(std::string_view s);
+
+// CP932 bytes to Unicode; a byte sequence that is not CP932 becomes U+FFFD.
+QString toUnicode(std::string_view cp932);
+
+// Unicode to CP932 bytes; a character that CP932 lacks becomes "?".
+std::string fromUnicode(const QString& text);
+
+// Convenience for literals written in UTF-8 in the source.
+inline std::string cp932(const char* utf8) { return fromUnicode(QString::fromUtf8(utf8)); }
+
+}  // namespace sokuho::text

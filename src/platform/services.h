@@ -1,0 +1,78 @@
+#pragma once
+// The services the window and the core logic use for time, pacing, network and dialogs.
+// Production implementations are the defaults; tests pass fakes, so no test sleeps or clicks a
+// real modal box.
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <string>
+
+namespace sokuho {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;  // local date and time
+};
+
+// Blocking pauses of the one UI thread. A wait never handles user input (that waits for the
+// next pump) but may keep the window painted; pumpEvents handles everything that is waiting.
+class Waiter {
+public:
+    virtual ~Waiter() = default;
+    virtual void wait(int ms) = 0;
+    virtual void pumpEvents() = 0;
+};
+
+// Sends a report URL (CP932 bytes) as an HTTP GET. Returns once the server answered 2xx;
+// throws sokuho::Error with a readable reason otherwise (refused, timed out, "HTTP 500", ...).
+class Navigator {
+public:
+    virtual ~Navigator() = default;
+    virtual void navigate(const std::string& url) = 0;
+};
+
+// Posts a multipart body to a URL (CP932 bytes) as HTTP/1.0. Returns on a 2xx answer without a
+// "Location" header; throws sokuho::Error otherwise.
+class Poster {
+public:
+    virtual ~Poster() = default;
+    virtual void post(const std::string& url, const std::string& boundary,
+                      const std::string& body) = 0;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Plain message box: application title as caption, no icon, one OK button.
+    virtual void message(const QString& text) = 0;
+    // Yes/No question with the given caption, Yes the default, no icon. True for Yes.
+    virtual bool askYesNo(const QString& text, const QString& caption) = 0;
+    // Open-file dialog starting in a local folder; the chosen local path, or nothing on cancel.
+    virtual std::optional<QString> openFile(const QString& initialFolder) = 0;
+    // The general error box: the text as given, application title as caption, error icon.
+    virtual void error(const QString& text) = 0;
+};
+
+struct Services {
+    Clock& clock;
+    Waiter& waiter;
+    Navigator& navigator;
+    Poster& poster;
+    Dialogs& dialogs;
+};
+
+// Production clock and waiter.
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+class EventLoopWaiter final : public Waiter {
+public:
+    void wait(int ms) override;
+    void pumpEvents() override;
+};
+
+}  // namespace sokuho

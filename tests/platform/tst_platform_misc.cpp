@@ -1,0 +1,128 @@
+#include <QtTest>
+
+#include "fakes.h"
+#include "platform/app_title.h"
+#include "platform/cp932_text.h"
+#include "platform/drive_path.h"
+#include "platform/error.h"
+#include "platform/handler_guard.h"
+#include "platform/user_formats.h"
+#include "temp_wine_prefix.h"
+
+using namespace sokuho;
+
+class TestPlatformMisc : public QObject {
+    Q_OBJECT
+private slots:
+    void drivePath_data() {
+        QTest::addColumn<QString>("windows");
+        QTest::addColumn<QString>("relative");  // to the prefix; "" for paths without a drive
+        QTest::newRow("settings") << QStringLiteral("C:\\ZEFA Apli\\Alpine\\Pravelon.ini")
+                                  << QStringLiteral("/drive_c/ZEFA Apli/Alpine/Pravelon.ini");
+        QTest::newRow("lower-case drive") << QStringLiteral("c:\\x") << QStringLiteral("/drive_c/x");
+        QTest::newRow("folder without slash") << QStringLiteral("C:\\ZEFA Apli\\Cross\\Weblog")
+                                              << QStringLiteral("/drive_c/ZEFA Apli/Cross/Weblog");
+        QTest::newRow("other drive") << QStringLiteral("D:\\logs\\a.txt")
+                                     << QStringLiteral("/dosdevices/d:/logs/a.txt");
+        QTest::newRow("japanese") << QStringLiteral("C:\\速報\\ログ.txt")
+                                  << QStringLiteral("/drive_c/速報/ログ.txt");
+    }
+    void drivePath() {
+        QFETCH(QString, windows);
+        QFETCH(QString, relative);
+        test::TempWinePrefix prefix;
+        QCOMPARE(localPath(text::fromUnicode(windows)), prefix.root() + relative);
+    }
+
+    void drivePathDefaultsToHomeWine() {
+        const QByteArray old = qgetenv("WINEPREFIX");
+        const bool had = qEnvironmentVariableIsSet("WINEPREFIX");
+        qunsetenv("WINEPREFIX");
+        QCOMPARE(localPath("C:\\a"), QDir::homePath() + QStringLiteral("/.wine/drive_c/a"));
+        if (had) qputenv("WINEPREFIX", old);
+    }
+
+    void folderExists() {
+        test::TempWinePrefix prefix;
+        QVERIFY(!sokuho::folderExists("C:\\ZEFA Apli\\Alpine"));
+        prefix.makeFolder("C:\\ZEFA Apli\\Alpine");
+        QVERIFY(sokuho::folderExists("C:\\ZEFA Apli\\Alpine"));
+        prefix.writeFile("C:\\f.txt", "x");
+        QVERIFY(!sokuho::folderExists("C:\\f.txt"));
+    }
+
+    void pictures_data() {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("expected");
+        const QDateTime morning(QDate(2026, 3, 4), QTime(9, 5, 7));
+        const QDateTime evening(QDate(2026, 12, 15), QTime(21, 45, 0));
+        QTest::newRow("short date") << morning << "yyyy/MM/dd" << "2026/03/04";
+        QTest::newRow("long time morning") << morning << "H:mm:ss" << "9:05:07";
+        QTest::newRow("long time evening") << evening << "H:mm:ss" << "21:45:00";
+        QTest::newRow("short tokens") << morning << "yy-M-d h:m:s" << "26-3-4 9:5:7";
+        QTest::newRow("padded hours") << morning << "HH hh tt" << "09 09 AM";
+        QTest::newRow("12 hour noon") << QDateTime(QDate(2026, 1, 1), QTime(12, 0)) << "h t"
+                                      << "12 P";
+        QTest::newRow("quoted literal") << morning << "yyyy'年'M'月'" << "2026年3月";
+    }
+    void pictures() {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, picture);
+        QFETCH(QString, expected);
+        QCOMPARE(text::toUnicode(formatPicture(when, text::fromUnicode(picture))), expected);
+    }
+
+    void userFormats() {
+        const QDateTime t(QDate(2026, 12, 5), QTime(9, 5, 7));
+        QCOMPARE(QString::fromStdString(shortDate(t)), QStringLiteral("2026/12/05"));
+        QCOMPARE(QString::fromStdString(longTime(t)), QStringLiteral("9:05:07"));
+    }
+
+    void applicationTitle_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "/usr/bin/sokuho" << "sokuho";
+        QTest::newRow("upper with extension") << "C:/Apps/SOKUHO.EXE" << "Sokuho";
+        QTest::newRow("first dot") << "/x/My.Tool.exe" << "My";
+        QTest::newRow("mixed") << "/x/WebMain" << "Webmain";
+    }
+    void applicationTitle() {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(sokuho::applicationTitle(path), title);
+    }
+
+    void errorBoxText_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("japanese") << QStringLiteral("C:\\a に書き込めません")
+                                  << QStringLiteral("C:\\a に書き込めません.");
+        QTest::newRow("already a stop") << "done." << "done.";
+        QTest::newRow("ends with paren") << "x (y)" << "x (y)";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("quoted") << "'' is not a valid integer value"
+                                << "'' is not a valid integer value.";
+    }
+    void errorBoxText() {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(sokuho::errorBoxText(input), expected);
+    }
+
+    void guardTurnsExceptionsIntoTheErrorBox() {
+        test::FakeDialogs dialogs;
+        bool after = false;
+        guarded(dialogs, [] { throw Error(QStringLiteral("壊れました")); });
+        guarded(dialogs, [] { throw std::runtime_error("plain"); });
+        guarded(dialogs, [] { throw 42; });
+        guarded(dialogs, [&] { after = true; });
+        QVERIFY(after);
+        QCOMPARE(dialogs.errors, QStringList({QStringLiteral("壊れました."),
+                                              QStringLiteral("plain."),
+                                              QStringLiteral("Unknown error.")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatformMisc)
+#include "tst_platform_misc.moc"

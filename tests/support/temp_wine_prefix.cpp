@@ -1,0 +1,40 @@
+#include "temp_wine_prefix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/drive_path.h"
+
+namespace sokuho::test {
+
+TempWinePrefix::TempWinePrefix()
+    : oldPrefix_(qgetenv("WINEPREFIX")), hadPrefix_(qEnvironmentVariableIsSet("WINEPREFIX")) {
+    qputenv("WINEPREFIX", dir_.path().toLocal8Bit());
+    QDir().mkpath(dir_.path() + QStringLiteral("/drive_c"));
+}
+
+TempWinePrefix::~TempWinePrefix() {
+    if (hadPrefix_) qputenv("WINEPREFIX", oldPrefix_);
+    else qunsetenv("WINEPREFIX");
+}
+
+QString TempWinePrefix::local(std::string_view windowsPath) const {
+    return localPath(windowsPath);
+}
+
+QString TempWinePrefix::makeFolder(std::string_view windowsPath) const {
+    const QString path = local(windowsPath);
+    QDir().mkpath(path);
+    return path;
+}
+
+QString TempWinePrefix::writeFile(std::string_view windowsPath, const QByteArray& bytes) const {
+    const QString path = local(windowsPath);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+    return path;
+}
+
+}  // namespace sokuho::test
