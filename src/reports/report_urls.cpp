@@ -63,15 +63,22 @@ std::string statusReportUrl(std::string_view targetUrl, std::string_view raceCod
 std::string finishReportUrl(std::string_view targetUrl, std::string_view raceCode, int bib,
                             std::string_view runText, std::string_view timeFieldText,
                             std::string_view finishStamp, std::string_view sendStamp) {
-    const std::string compact = CompactTimeText(timeFieldText);
-    const std::string expanded = ExpandTimeText(timeFieldText);
+    return finishReportUrl(targetUrl, raceCode, bib, runText, CompactTimeText(timeFieldText),
+                           ExpandTimeText(timeFieldText), finishStamp, sendStamp);
+}
+
+std::string finishReportUrl(std::string_view targetUrl, std::string_view raceCode, int bib,
+                            std::string_view runText, std::string_view compactTime,
+                            std::string_view longTime, std::string_view finishStamp,
+                            std::string_view sendStamp) {
     const std::string clock = finishClockText(finishStamp);
     const std::string head =
         join({targetUrl, "pravelon.php?tcode=", raceCode, "&zek=", bibText(bib)});
     if (runText == "1")
-        return join({head, "&st1=", compact, "&st2=&ttime=", compact, "&fl=F&timeod=", expanded,
-                     "&altime=", clock, "&run=1", "&status=FINISH1", "&send=", sendStamp});
-    return join({head, "&st2=", compact, "&ttime=", compact, "&fl2=F&timeod=", expanded,
+        return join({head, "&st1=", compactTime, "&st2=&ttime=", compactTime,
+                     "&fl=F&timeod=", longTime, "&altime=", clock, "&run=1", "&status=FINISH1",
+                     "&send=", sendStamp});
+    return join({head, "&st2=", compactTime, "&ttime=", compactTime, "&fl2=F&timeod=", longTime,
                  "&altime2=", clock, "&run=2", "&status=FINISH2", "&send=", sendStamp});
 }
 

@@ -46,6 +46,12 @@ std::string finishReportUrl(std::string_view targetUrl, std::string_view raceCod
                             std::string_view runText, std::string_view timeFieldText,
                             std::string_view finishStamp, std::string_view sendStamp);
 
+// The same from time texts already made (CompactTimeText and ExpandTimeText of the field).
+std::string finishReportUrl(std::string_view targetUrl, std::string_view raceCode, int bib,
+                            std::string_view runText, std::string_view compactTime,
+                            std::string_view longTime, std::string_view finishStamp,
+                            std::string_view sendStamp);
+
 // targetUrl + "settaikai.php?tcode=" + raceCode + "&run=" + run, without the stamp.
 std::string raceDesignationUrl(std::string_view targetUrl, std::string_view raceCode,
                                std::string_view runText);
