@@ -20,6 +20,8 @@ class TCuteButtonTimer : public QTimer {
 public:
     explicit TCuteButtonTimer(TCuteButton* button);
     TCuteButton* button() const { return button_; }
+    // The tick: stops the timer and lets the button decide whether to drop its menu down.
+    void fire();
 
 private:
     TCuteButton* button_;
@@ -179,8 +181,9 @@ private:
     bool skipNextClick_ = false;
     bool spaceDown_ = false;
     bool keyboardDropDown_ = false;
-    bool leftDown_ = false;  // a left press on the button that has not been released
-    bool inClick_ = false;   // the handler is running with clicks ignored
+    bool leftDown_ = false;    // a left press on the button that has not been released
+    bool clickArmed_ = false;  // that press may end in a click (a double click's second may not)
+    bool inClick_ = false;     // the handler is running with clicks ignored
     bool focused_ = false;
     TCuteButtonTimer* dropDownTimer_ = nullptr;
     int shortcutId_ = 0;

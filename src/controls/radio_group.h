@@ -36,6 +36,7 @@ signals:
 
 private:
     void rebuild();
+    void updateFocusProxy();
 
     QStringList items_;
     int columns_ = 1;

@@ -1,0 +1,95 @@
+#include "controls/radio_group.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "controls/focus.h"
+
+RadioGroup::RadioGroup(QWidget* parent) : QWidget(parent) {
+    sokuho::trackFocus();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new QGroupBox(this);
+    outer->addWidget(frame);
+    grid_ = new QGridLayout(frame);
+    grid_->setContentsMargins(6, 2, 2, 2);
+    grid_->setSpacing(0);
+    group_ = new QButtonGroup(this);
+    connect(group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        // An item newly selected by the operator (mouse, Space, arrows) is the group's click; a
+        // click on the item already selected changes nothing and says nothing.
+        if (checked) updateFocusProxy();
+        if (checked && !quiet_) emit clicked();
+    });
+}
+
+void RadioGroup::setItems(const QStringList& items) {
+    items_ = items;
+    rebuild();
+}
+
+void RadioGroup::setColumns(int columns) {
+    columns_ = qMax(1, columns);
+    rebuild();
+}
+
+void RadioGroup::rebuild() {
+    const int selected = itemIndex();
+    for (QAbstractButton* b : group_->buttons()) {
+        group_->removeButton(b);
+        delete b;
+    }
+    // Items fill the columns top to bottom, then left to right.
+    const int n = count();
+    const int rows = qMax(1, (n + columns_ - 1) / columns_);
+    for (int i = 0; i < n; ++i) {
+        auto* b = new QRadioButton(items_[i]);
+        group_->addButton(b, i);
+        grid_->addWidget(b, i % rows, i / rows);
+    }
+    for (int c = 0; c < grid_->columnCount(); ++c) grid_->setColumnStretch(c, c < columns_ ? 1 : 0);
+    quiet_ = true;
+    if (selected >= 0 && selected < n) group_->button(selected)->setChecked(true);
+    quiet_ = false;
+    updateFocusProxy();
+}
+
+void RadioGroup::updateFocusProxy() {
+    // Focus given to the group goes to its selected item, or the first when none is selected.
+    QAbstractButton* target = group_->checkedButton();
+    if (!target) target = group_->button(0);
+    setFocusProxy(target);
+}
+
+int RadioGroup::itemIndex() const {
+    return group_->checkedId();
+}
+
+void RadioGroup::setItemIndex(int index) {
+    index = qBound(-1, index, count() - 1);
+    const int current = itemIndex();
+    if (index == current) return;
+    quiet_ = true;
+    if (index < 0) {
+        // An exclusive group refuses to uncheck its last item.
+        group_->setExclusive(false);
+        group_->button(current)->setChecked(false);
+        group_->setExclusive(true);
+        updateFocusProxy();
+    } else {
+        group_->button(index)->setChecked(true);
+    }
+    quiet_ = false;
+    if (index >= 0) emit clicked();
+}
+
+QString RadioGroup::itemText(int index) const {
+    return items_.value(index);
+}
+
+QRadioButton* RadioGroup::button(int index) const {
+    return static_cast<QRadioButton*>(group_->button(index));
+}
