@@ -1,0 +1,175 @@
+#include "loopback_http_server.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <memory>
+
+namespace sokuho::test {
+
+namespace {
+
+QByteArray reasonFor(int status) {
+    switch (status) {
+        case 100:
+            return "Continue";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "See Other";
+        case 307:
+            return "Temporary Redirect";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
+    }
+}
+
+QByteArray page(int status, const QList<QByteArray>& extraHeaders) {
+    const QByteArray body = "<html><body>" + QByteArray::number(status) + "</body></html>";
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonFor(status) + "\r\n";
+    out += "Content-Type: text/html\r\n";
+    for (const QByteArray& header : extraHeaders) out += header + "\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    return out + body;
+}
+
+}  // namespace
+
+QByteArray LoopbackHttpServer::Request::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    }
+    return {};
+}
+
+LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent) {
+    connect(&server_, &QTcpServer::newConnection, this, &LoopbackHttpServer::onNewConnection);
+}
+
+bool LoopbackHttpServer::start(const QHostAddress& address) {
+    address_ = address;
+    if (!server_.listen(address, 0)) return false;
+    port_ = server_.serverPort();
+    return true;
+}
+
+QString LoopbackHttpServer::host() const {
+    if (address_.protocol() == QAbstractSocket::IPv6Protocol)
+        return QLatin1Char('[') + address_.toString() + QLatin1Char(']');
+    return address_.toString();
+}
+
+QString LoopbackHttpServer::baseUrl() const {
+    return QStringLiteral("http://%1:%2/").arg(host()).arg(port_);
+}
+
+void LoopbackHttpServer::setAnswer(const Answer& answer) {
+    defaultAnswer_ = answer;
+    if (answer.mode == Mode::Refuse) server_.close();
+}
+
+void LoopbackHttpServer::setAnswerFor(const QByteArray& path, const Answer& answer) {
+    pathAnswers_.insert(path, answer);
+}
+
+QList<QByteArray> LoopbackHttpServer::receivedTargets() const {
+    QList<QByteArray> targets;
+    for (const Request& request : requests_) targets << request.target;
+    return targets;
+}
+
+void LoopbackHttpServer::onNewConnection() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        ++connections_;
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            onData(socket, *buffer);
+        });
+    }
+}
+
+void LoopbackHttpServer::onData(QTcpSocket* socket, QByteArray& buffer) {
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0) return;
+
+    Request request;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    request.version = requestLine.value(2);
+    qsizetype length = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0) continue;
+        const QByteArray name = line.left(colon);
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        request.headers.append({name, value});
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) length = value.toLongLong();
+    }
+    const qsizetype total = headEnd + 4 + length;
+    if (buffer.size() < total) return;
+
+    request.body = buffer.mid(headEnd + 4, length);
+    request.raw = buffer.left(total);
+    buffer.remove(0, total);
+    requests_.append(request);
+    answer(socket, request);
+}
+
+void LoopbackHttpServer::answer(QTcpSocket* socket, const Request& request) {
+    const QByteArray path = request.target.left(
+        request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
+    const Answer a = pathAnswers_.value(path, defaultAnswer_);
+    const auto send = [socket](const QByteArray& bytes) {
+        socket->write(bytes);
+        socket->disconnectFromHost();
+    };
+    switch (a.mode) {
+        case Mode::Ok:
+        case Mode::Refuse:  // a path still answered while nobody else listens
+            send(page(a.status ? a.status : 200, {}));
+            break;
+        case Mode::Status:
+            send(page(a.status ? a.status : 500, {}));
+            break;
+        case Mode::Redirect:
+            send(page(a.status ? a.status : 302, {"Location: " + a.location}));
+            break;
+        case Mode::Stall:
+            break;
+        case Mode::Slow:
+            QTimer::singleShot(a.delayMs, socket, [send, status = a.status] {
+                send(page(status ? status : 200, {}));
+            });
+            break;
+        case Mode::ContinueThenOk:
+            socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            socket->flush();
+            send(page(a.status ? a.status : 200, {}));
+            break;
+        case Mode::SetCookie:
+            send(page(a.status ? a.status : 200, {"Set-Cookie: " + a.cookie}));
+            break;
+        case Mode::Raw:
+            send(a.raw);
+            break;
+    }
+}
+
+}  // namespace sokuho::test
