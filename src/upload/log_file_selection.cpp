@@ -1,0 +1,52 @@
+#include "upload/log_file_selection.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/cp932_text.h"
+#include "platform/drive_path.h"
+#include "platform/user_formats.h"
+#include "upload/follower_view.h"
+#include "upload/log_follower.h"
+#include "upload/log_lines.h"
+
+namespace sokuho {
+
+void chooseLogFile(FollowerView& view, LogFollower& follower, const Services& services) {
+    const int category = view.categoryIndex();
+    if (category < 0) {
+        services.dialogs.message(QStringLiteral("種目を指定してください。"));
+        return;
+    }
+
+    follower.stopAndReset();
+
+    // The timing application names the day folder yyyymmdd; it is cut out of the short date
+    // by fixed places, as the user's date format lays it out.
+    const std::string date = shortDate(services.clock.now());
+    const std::string dayName =
+        text::copy(date, 1, 4) + text::copy(date, 6, 2) + text::copy(date, 9, 2);
+    const std::string weblog =
+        category == 0 ? "C:\\ZEFA Apli\\Alpine\\Weblog" : "C:\\ZEFA Apli\\Cross\\Weblog";
+    std::string folder = weblog + "\\" + dayName;
+    if (!folderExists(folder)) folder = weblog;
+
+    const std::optional<QString> chosen = services.dialogs.openFile(localPath(folder));
+    if (!chosen) return;
+
+    follower.followFile(*chosen);
+
+    // A file that cannot be read now, or is still empty, leaves the fields as they are; the
+    // follower keeps trying it on every tick.
+    const std::optional<QByteArray> content = readLogFile(*chosen);
+    if (!content || content->isEmpty()) return;
+    const std::string_view all(content->constData(), static_cast<size_t>(content->size()));
+    const std::string_view first = all.substr(0, all.find_first_of("\r\n"));
+
+    const int p = text::pos("tcode=", first);
+    view.setRaceCode(text::copy(first, p + 6, 12));
+    view.setDirectUrl(text::copy(first, 1, p + 21) + "&tdummy=");
+    view.repaintNow();
+}
+
+}  // namespace sokuho

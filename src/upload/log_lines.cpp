@@ -1,0 +1,57 @@
+#include "upload/log_lines.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+
+namespace sokuho {
+
+std::optional<QByteArray> readLogFile(const QString& localPath) {
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    // readAll gives an empty array both for an empty file and for a failed read (a folder,
+    // an I/O error): only the error state tells them apart.
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
+namespace {
+
+// Position of the next `c` at or after `from`, or `size` when there is none.
+size_t next(const char* data, size_t size, size_t from, char c) {
+    if (from >= size) return size;
+    const void* hit = std::memchr(data + from, c, size - from);
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : size;
+}
+
+}  // namespace
+
+void splitLines(std::string_view text, std::vector<std::string_view>& lines) {
+    lines.clear();
+    const char* data = text.data();
+    const size_t size = text.size();
+    // memchr finds the breaks far faster than a byte loop; each kind of break is searched for
+    // again only once the cursor has passed the last one found, so every byte is scanned once
+    // per kind.
+    size_t cr = next(data, size, 0, '\r');
+    size_t lf = next(data, size, 0, '\n');
+    size_t at = 0;
+    while (at < size) {
+        const size_t brk = std::min(cr, lf);
+        lines.emplace_back(data + at, brk - at);
+        if (brk == size) break;
+        at = brk + 1;
+        if (brk == cr && at < size && data[at] == '\n') ++at;
+        if (cr < at) cr = next(data, size, at, '\r');
+        if (lf < at) lf = next(data, size, at, '\n');
+    }
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    splitLines(text, lines);
+    return lines;
+}
+
+}  // namespace sokuho

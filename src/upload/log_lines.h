@@ -1,0 +1,24 @@
+#pragma once
+// Reading a web log file and cutting it into lines. The follower re-reads the whole file each
+// tick, so both stay cheap: one read, and lines as views into that one buffer.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace sokuho {
+
+// The whole file at a local path in one read, or nothing when it cannot be opened or read.
+// The file is opened read-only; other programs may keep writing it.
+std::optional<QByteArray> readLogFile(const QString& localPath);
+
+// Cuts `text` into lines at CR, LF and CR LF; a break at the very end makes no empty last line.
+// `lines` is cleared first and keeps its capacity, so a caller that reuses it allocates once.
+void splitLines(std::string_view text, std::vector<std::string_view>& lines);
+
+// Convenience form for callers that need the lines only once.
+std::vector<std::string_view> splitLines(std::string_view text);
+
+}  // namespace sokuho

@@ -1,0 +1,55 @@
+#include "upload/raw_log_tracker.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "upload/follower_view.h"
+
+namespace sokuho {
+
+namespace {
+
+bool isLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+std::string_view bytesOf(const QByteArray& a) {
+    return {a.constData(), static_cast<size_t>(a.size())};
+}
+
+}  // namespace
+
+bool endsOnWholeCharacter(const QByteArray& text) {
+    if (text.isEmpty()) return true;
+    if (text.back() == '\r') return false;
+    // A trail byte can look like a lead byte, so the pairs are counted from a point where a
+    // character surely begins: just after the last line break.
+    qsizetype from = text.size();
+    while (from > 0 && text[from - 1] != '\n' && text[from - 1] != '\r') --from;
+    qsizetype at = from;
+    while (at < text.size()) at += isLeadByte(static_cast<unsigned char>(text[at])) ? 2 : 1;
+    return at == text.size();
+}
+
+RawLogTracker::Change RawLogTracker::update(const QByteArray& text, FollowerView& view) {
+    const qsizetype old = shown_.size();
+    // The old text compared whole is O(n) but costs far less than rebuilding the view; a
+    // rewrite that kept the size or grew is caught here too.
+    const bool sameStart =
+        valid_ && text.size() >= old &&
+        std::memcmp(text.constData(), shown_.constData(), static_cast<size_t>(old)) == 0;
+    Change change = Change::Replaced;
+    if (sameStart && text.size() == old) {
+        change = Change::Unchanged;
+    } else if (sameStart && endsOnWholeCharacter(shown_)) {
+        view.appendRawLog(bytesOf(text).substr(static_cast<size_t>(old)));
+        change = Change::Appended;
+    } else {
+        view.setRawLog(bytesOf(text));
+    }
+    shown_ = text;
+    valid_ = true;
+    return change;
+}
+
+}  // namespace sokuho
