@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMetaMethod>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPainter>
 
 const QColor TCuteButton::btnFace(240, 240, 240);
@@ -301,9 +301,8 @@ void TCuteButton::mousePressEvent(QMouseEvent* event) {
     }
 }
 
-void TCuteButton::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The second press of a double click presses the button again but makes no second click.
-    mousePressEvent(event);
+void TCuteButton::mouseDoubleClickEvent(QMouseEvent*) {
+    // Qt delivers the second press of a double click first; its release makes no second click.
     clickArmed_ = false;
 }
 
