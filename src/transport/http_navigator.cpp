@@ -54,8 +54,6 @@ HttpNavigator::HttpNavigator(int timeLimitMs)
 HttpNavigator::~HttpNavigator() = default;
 
 void HttpNavigator::navigate(const std::string& urlText) {
-    if (navigating_) throw Error(QStringLiteral("a report is still being sent"));
-
     const HttpUrl parts = splitHttpUrl(urlText);
     // Escaped here, once: Qt must take the bytes as they are and not escape them again.
     const std::string encoded = parts.authority() + encodeRequestTarget(parts.target);
@@ -69,12 +67,6 @@ void HttpNavigator::navigate(const std::string& urlText) {
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
 
-    navigating_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{navigating_};
-
     QEventLoop loop;
     bool timedOut = false;
     QTimer limit;
@@ -85,8 +77,14 @@ void HttpNavigator::navigate(const std::string& urlText) {
     QNetworkReply* r = reply.get();
     // The page is nobody's to read: take it off the wire and drop it.
     QObject::connect(r, &QNetworkReply::readyRead, &loop, [r] { r->skip(r->bytesAvailable()); });
-    QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(r, &QNetworkReply::finished, &loop, [&] {
+        limit.stop();
+        loop.quit();
+    });
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        // A report sent from inside this wait (the follower's timer runs here) can hold this
+        // loop past its reply's end; only a reply still open has timed out.
+        if (r->isFinished()) return loop.quit();
         timedOut = true;
         loop.quit();
     });

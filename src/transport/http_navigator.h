@@ -25,13 +25,13 @@ public:
 
     // Throws sokuho::Error naming what happened: "not a URL: ...", "connection refused",
     // "timed out after 10 s", "HTTP 500", ... Waits in a local event loop that keeps painting
-    // and leaves user input queued.
+    // and leaves user input queued; a report sent from inside that wait (a timer's) is simply
+    // issued, as a browser issues a navigation while the previous page still loads.
     void navigate(const std::string& url) override;
 
 private:
     int timeLimitMs_;
     std::unique_ptr<QNetworkAccessManager> network_;
-    bool navigating_ = false;
 };
 
 }  // namespace sokuho

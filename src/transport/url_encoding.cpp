@@ -50,8 +50,8 @@ char lower(char c) {
 }
 
 [[noreturn]] void notAUrl(std::string_view url, const char* why) {
-    throw Error(QStringLiteral("not a URL (%1): %2")
-                    .arg(QLatin1String(why), text::toUnicode(encodeRequestTarget(url))));
+    throw Error(QStringLiteral("not a URL: %1 (%2)")
+                    .arg(text::toUnicode(encodeRequestTarget(url)), QLatin1String(why)));
 }
 
 bool validRegName(std::string_view host) {

@@ -44,6 +44,7 @@ private slots:
     void refusesBeforeSendingAByte_data();
     void refusesBeforeSendingAByte();
     void reachesIpv6Loopback();
+    void aReportSentDuringTheWaitLeavesTheFirstIntact();
 
 private:
     std::unique_ptr<LoopbackHttpServer> server_;
@@ -202,6 +203,20 @@ void TstHttpNavigator::reachesIpv6Loopback() {
              QString());
     QCOMPARE(v6.receivedTargets(), QList<QByteArray>{"/zefa/pravelon.php?zek=003"});
     QCOMPARE(v6.requests()[0].header("Host"), QByteArray("[::1]:") + QByteArray::number(v6.port()));
+}
+
+void TstHttpNavigator::aReportSentDuringTheWaitLeavesTheFirstIntact() {
+    // The follower's timer runs inside a manual report's wait and sends a line of its own that
+    // takes longer than the first report's whole time limit.
+    server_->setAnswerFor("/zefa/stall.php", Answer::of(Mode::Stall));
+    HttpNavigator first(300);
+    HttpNavigator second(600);
+    QString secondFailure;
+    QTimer::singleShot(
+        0, [&] { secondFailure = navigateFailure(second, base_ + "zefa/stall.php?zek=002"); });
+    QCOMPARE(navigateFailure(first, base_ + "zefa/pravelon.php?zek=001"), QString());
+    QVERIFY2(secondFailure.contains(QLatin1String("timed out")), qPrintable(secondFailure));
+    QCOMPARE(server_->requests().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TstHttpNavigator)
