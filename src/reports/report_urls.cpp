@@ -1,5 +1,6 @@
 #include "reports/report_urls.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "reports/time_texts.h"
@@ -24,10 +25,10 @@ std::string runText(int runIndex) {
 }
 
 std::string bibText(int bib) {
-    std::string digits = std::to_string(bib);
-    const bool negative = bib < 0;
-    if (digits.size() < 3) digits.insert(negative ? 1 : 0, 3 - digits.size(), '0');
-    return digits;
+    // "%.3d": at least three digits; a sign comes on top of them ("-005").
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.3d", bib);
+    return buf;
 }
 
 std::string finishClockText(std::string_view stamp) {

@@ -30,8 +30,8 @@ private slots:
         QTest::newRow("two digits") << 45 << QByteArray("045");
         QTest::newRow("four digits") << 1234 << QByteArray("1234");
         QTest::newRow("zero") << 0 << QByteArray("000");
-        QTest::newRow("negative, sign counts") << -5 << QByteArray("-05");
-        QTest::newRow("negative two digits") << -12 << QByteArray("-12");
+        QTest::newRow("negative, sign on top of three digits") << -5 << QByteArray("-005");
+        QTest::newRow("negative two digits") << -12 << QByteArray("-012");
         QTest::newRow("negative long") << -1234 << QByteArray("-1234");
         QTest::newRow("largest") << INT_MAX << QByteArray("2147483647");
         QTest::newRow("smallest") << INT_MIN << QByteArray("-2147483648");
@@ -78,7 +78,7 @@ private slots:
             << QByteArray("tcode=&zek=005&status=NEXTSTN&run=1&send=9:05:07");
         QTest::newRow("negative bib")
             << ReportKind::NextStart << -5 << 0 << race
-            << "tcode=" + race + "&zek=-05&status=NEXTSTN&run=1&send=9:05:07";
+            << "tcode=" + race + "&zek=-005&status=NEXTSTN&run=1&send=9:05:07";
         QTest::newRow("bib 0 is still built")
             << ReportKind::OnCourse << 0 << 0 << race
             << "tcode=" + race + "&zek=000&status=START-1&run=1&send=9:05:07";

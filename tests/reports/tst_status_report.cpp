@@ -85,7 +85,7 @@ private slots:
             << tc + "&zek=012&status=DNQRF-2&run=2&send=9:05:08" << true;
         QTest::newRow("pasted negative bib")
             << ReportKind::OnCourse << 0 << "-5" << QByteArray()
-            << tc + "&zek=-05&status=START-1&run=1&send=9:05:08" << true;
+            << tc + "&zek=-005&status=START-1&run=1&send=9:05:08" << true;
         QTest::newRow("finish bib 8, run 1")
             << ReportKind::FinishTime << 0 << "8" << QByteArray("1:23.45")
             << tc + "&zek=008&st1= 1:23.45&st2=&ttime= 1:23.45&fl=F&timeod=00:01:23.45"
