@@ -78,6 +78,7 @@ private slots:
     void stopDuringTick_data();
     void stopDuringTick();
     void fileChoiceDuringTick();
+    void cancelledChoiceDuringTick();
     void timerEventDuringTickIsIgnored();
     void rawLogOnlyTakesWhatChanged();
     void pathOutsideCp932();
@@ -444,6 +445,25 @@ void TestLogFollower::fileChoiceDuringTick() {
              (std::vector<std::string>{sent(old[0], "9:05:07"), sent(fresh[0], "9:05:08"),
                                        sent(fresh[1], "9:05:09")}));
     QCOMPARE(rig.follower.nextLine(), 2);
+}
+
+void TestLogFollower::cancelledChoiceDuringTick() {
+    Rig rig;
+    const QList<QByteArray> lines{reportLine(1), reportLine(2), reportLine(3), reportLine(4)};
+    rig.followAndStart(joined(lines));
+    bool first = true;
+    rig.fakes.waiter.onPump = [&] {
+        if (std::exchange(first, false))
+            chooseLogFile(rig.view, rig.follower, rig.fakes.services());  // cancelled
+    };
+
+    rig.follower.tick();
+
+    QCOMPARE(rig.fakes.navigator.urls, std::vector<std::string>{sent(lines[0], "9:05:07")});
+    QCOMPARE(rig.follower.nextLine(), 1);
+    QCOMPARE(rig.view.edit1, std::string());
+    QCOMPARE(rig.view.caption, std::string());
+    QVERIFY(!rig.view.armed);
 }
 
 void TestLogFollower::timerEventDuringTickIsIgnored() {
