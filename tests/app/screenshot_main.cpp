@@ -1,0 +1,81 @@
+// Saves pictures of the main window as the operator sees it: each page in the compact window and
+// the upload page in the tall one. Run under a display (e.g. xvfb-run); not a test.
+//   screenshot_main <output folder>
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <cstdio>
+
+#include "app/window/tfwebmain.h"
+#include "fakes.h"
+#include "memo_field.h"
+#include "temp_wine_prefix.h"
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+    }
+}
+
+bool save(TFwebmain& window, const QString& folder, const QString& name) {
+    settle();
+    // From the screen, frame and all (a display without a window manager draws no frame).
+    const QRect outer = window.frameGeometry();
+    QPixmap shot =
+        window.screen()->grabWindow(0, outer.x(), outer.y(), outer.width(), outer.height());
+    const QString path = QDir(folder).filePath(name);
+    const bool ok = shot.save(path);
+    std::printf("%s %dx%d%s\n", qPrintable(path), shot.width(), shot.height(),
+                ok ? "" : " (not saved)");
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+
+    sokuho::test::TempWinePrefix prefix;  // no settings file: the first start
+    sokuho::test::FakeServices fakes;
+    sokuho::Services services = fakes.services();
+    TFwebmain window(services);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    window.activateWindow();
+    settle();
+
+    const QMargins frame = window.windowHandle()->frameMargins();
+    std::printf("outer %dx%d, inner %dx%d, frame %d,%d,%d,%d\n", window.outerSize().width(),
+                window.outerSize().height(), window.width(), window.height(), frame.left(),
+                frame.top(), frame.right(), frame.bottom());
+
+    auto* upload = window.findChild<QAction*>(QStringLiteral("N3"));
+    bool ok = true;
+    window.findChild<QAction*>(QStringLiteral("N4"))->trigger();
+    ok &= save(window, folder, QStringLiteral("window-status.png"));
+    window.findChild<QAction*>(QStringLiteral("N5"))->trigger();
+    ok &= save(window, folder, QStringLiteral("window-freetext.png"));
+    window.findChild<QAction*>(QStringLiteral("N6"))->trigger();
+    ok &= save(window, folder, QStringLiteral("window-fixedtext.png"));
+    upload->trigger();
+    ok &= save(window, folder, QStringLiteral("window-upload.png"));
+
+    auto* results = window.findChild<MemoField*>(QStringLiteral("Memlog2"));
+    QTest::mouseDClick(results->viewport(), Qt::LeftButton);
+    ok &= save(window, folder, QStringLiteral("window-tall.png"));
+    std::printf("tall outer %dx%d\n", window.outerSize().width(), window.outerSize().height());
+    return ok ? 0 : 1;
+}
