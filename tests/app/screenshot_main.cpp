@@ -1,9 +1,11 @@
 // Saves pictures of the main window as the operator sees it: each page in the compact window and
 // the upload page in the tall one. Run under a display (e.g. xvfb-run); not a test.
 //   screenshot_main <output folder>
+// It also prints how long the start took: application made, window made, window on the screen.
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
@@ -40,7 +42,10 @@ bool save(TFwebmain& window, const QString& folder, const QString& name) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    QElapsedTimer clock;
+    clock.start();
     QApplication app(argc, argv);
+    const qint64 appMade = clock.elapsed();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
@@ -51,9 +56,14 @@ int main(int argc, char* argv[]) {
     sokuho::test::TempWinePrefix prefix;  // no settings file: the first start
     sokuho::test::FakeServices fakes;
     sokuho::Services services = fakes.services();
+    const qint64 windowStart = clock.elapsed();
     TFwebmain window(services);
+    const qint64 windowMade = clock.elapsed();
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    const qint64 exposed = clock.elapsed();
+    std::printf("start-up: application %lld ms, window made in %lld ms, on the screen at %lld ms\n",
+                appMade, windowMade - windowStart, exposed);
     window.activateWindow();
     settle();
 

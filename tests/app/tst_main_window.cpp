@@ -163,6 +163,8 @@ private slots:
     void pageSwitchFromMenuStoresBaseUrl();
     void pageSwitchFocus_data();
     void pageSwitchFocus();
+    void splitterDragResizesLowerBand();
+    void inputMethodSettings();
     void panelSwap();
     void panelSwapAfterOperatorResize();
     void inView_data();
@@ -367,6 +369,50 @@ void TestMainWindow::pageSwitchFocus() {
     QVERIFY(rig.chooseFromMenuBar(item));
     QTest::qWait(0);
     QCOMPARE(QApplication::focusWidget(), before);
+}
+
+void TestMainWindow::splitterDragResizesLowerBand() {
+    Rig rig;
+    QVERIFY(rig.start());
+    rig.window->resize(1096, 702);  // the operator drags the frame wide open
+    QWidget* divider = rig.get("Splitter2");
+    QWidget* lower = rig.get("Panel2");
+    QWidget* log = rig.get("Memo1");
+    QCOMPARE(log->y(), 611);
+
+    QTest::mousePress(divider, Qt::LeftButton, {}, QPoint(100, 5));
+    QTest::mouseMove(divider, QPoint(100, 35));
+    QTest::mouseRelease(divider, Qt::LeftButton, {}, QPoint(100, 35));
+    QCOMPARE(lower->height(), 222);
+    QCOMPARE(divider->y(), 631);
+    QCOMPARE(log->y(), 641);
+    QCOMPARE(log->y() + log->height(), rig.window->centralWidget()->height());
+
+    // Never past the send log's last 30 pixels, never below 30 itself.
+    QTest::mousePress(divider, Qt::LeftButton, {}, QPoint(100, 5));
+    QTest::mouseMove(divider, QPoint(100, 500));
+    QTest::mouseRelease(divider, Qt::LeftButton, {}, QPoint(100, 500));
+    QCOMPARE(log->height(), 30);
+    QTest::mousePress(divider, Qt::LeftButton, {}, QPoint(100, 5));
+    QTest::mouseMove(divider, QPoint(100, -600));
+    QTest::mouseRelease(divider, Qt::LeftButton, {}, QPoint(100, -600));
+    QCOMPARE(lower->height(), 30);
+}
+
+void TestMainWindow::inputMethodSettings() {
+    Rig rig;
+    QVERIFY(rig.start());
+    // Plain ASCII fields, the finish time without any input method, the rest left alone.
+    for (const char* ascii : {"Edit1", "Edit6", "Edit7"})
+        QVERIFY2(rig.get(ascii)->inputMethodHints() & Qt::ImhLatinOnly, ascii);
+    auto* time = rig.get<MaskEdit>("MEdtime");
+    QVERIFY(!time->testAttribute(Qt::WA_InputMethodEnabled));
+    sokuho::giveFocus(time);
+    QVERIFY(!time->testAttribute(Qt::WA_InputMethodEnabled));
+    for (const char* free : {"Edm1", "Edm8", "Edurl"}) {
+        QCOMPARE(rig.get(free)->inputMethodHints(), Qt::ImhNone);
+        QVERIFY(rig.get(free)->testAttribute(Qt::WA_InputMethodEnabled));
+    }
 }
 
 void TestMainWindow::panelSwap() {
