@@ -9,6 +9,9 @@
 
 #include "app/settings_store.h"
 #include "app/window/band_layout.h"
+#include "app/window/window_messages.h"
+#include "app/window/window_reports.h"
+#include "app/window/window_upload.h"
 #include "controls/error_display.h"
 #include "controls/focus.h"
 #include "controls/radio_group.h"
@@ -54,8 +57,15 @@ void addFontFallback(QWidget* window) {
 }  // namespace
 
 TFwebmain::TFwebmain(sokuho::Services& services, QWidget* parent)
-    : QMainWindow(parent), services_(services), ui_(std::make_unique<Ui::TFwebmain>()) {
+    : QMainWindow(parent),
+      webPane_(services.navigator),
+      services_{services.clock, services.waiter, webPane_, services.poster, services.dialogs},
+      ui_(std::make_unique<Ui::TFwebmain>()) {
     ui_->setupUi(this);
+    webPane_.setPane(ui_->Web);
+    upload_ = std::make_unique<WindowUpload>(*this, services_);
+    reports_ = std::make_unique<WindowReports>(*this, services_);
+    messages_ = std::make_unique<WindowMessages>(*this, services_);
     addFontFallback(this);
     keepRadioItemsInTabOrder(this);
     // The finish time is typed in digits only: no input method at all.
@@ -412,19 +422,25 @@ void TFwebmain::CuteButton20Exit() {
     highlight(ui_->CuteButton20, false);
 }
 
-// --- Handlers still to be written ---------------------------------------------------------
-// Each is connected already; sender() tells which control raised a shared one.
+// --- Sending handlers ----------------------------------------------------------------------
+// The work is done by the three parts; sender() tells which control raised a shared handler.
 
-void TFwebmain::Edit1DblClick() {}
-void TFwebmain::CuteButton1Click() {}
-void TFwebmain::Timer1Timer() {}
-void TFwebmain::CtBstartClick() {}
-void TFwebmain::CuteButton3Click() {}
-void TFwebmain::Edit5KeyDown(int&, Qt::KeyboardModifiers) {}
-void TFwebmain::Edit6KeyDown(int&, Qt::KeyboardModifiers) {}
-void TFwebmain::Edit7KeyDown(int&, Qt::KeyboardModifiers) {}
-void TFwebmain::CtBm1Click() {}
-void TFwebmain::CuteButton2Click() {}
+void TFwebmain::Edit1DblClick() { upload_->Edit1DblClick(); }
+void TFwebmain::CuteButton1Click() { upload_->CuteButton1Click(); }
+void TFwebmain::Timer1Timer() { upload_->Timer1Timer(); }
+void TFwebmain::CtBstartClick() { reports_->CtBstartClick(sender()); }
+void TFwebmain::CuteButton3Click() { reports_->CuteButton3Click(); }
+void TFwebmain::Edit5KeyDown(int& key, Qt::KeyboardModifiers shift) {
+    reports_->Edit5KeyDown(key, shift);
+}
+void TFwebmain::Edit6KeyDown(int& key, Qt::KeyboardModifiers shift) {
+    reports_->Edit6KeyDown(key, shift);
+}
+void TFwebmain::Edit7KeyDown(int& key, Qt::KeyboardModifiers shift) {
+    reports_->Edit7KeyDown(key, shift);
+}
+void TFwebmain::CtBm1Click() { messages_->CtBm1Click(sender()); }
+void TFwebmain::CuteButton2Click() { messages_->CuteButton2Click(); }
 
 // --- Outer size ---------------------------------------------------------------------------
 

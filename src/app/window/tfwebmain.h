@@ -13,8 +13,12 @@
 #include <string>
 
 #include "platform/services.h"
+#include "web_pane_navigator.h"
 
 class QCloseEvent;
+class WindowUpload;
+class WindowReports;
+class WindowMessages;
 class EditField;
 class TCuteButton;
 
@@ -120,6 +124,12 @@ private slots:
     void CuteButton2Click();
 
 private:
+    // The three sending parts live in files of their own and reach the controls and the
+    // window's fields directly, as handlers of the window would.
+    friend class WindowUpload;
+    friend class WindowReports;
+    friend class WindowMessages;
+
     using Handler = void (TFwebmain::*)();
     using KeyHandler = void (TFwebmain::*)(int&, Qt::KeyboardModifiers);
 
@@ -137,6 +147,7 @@ private:
     QMargins frameMarginsNow() const;
     void adoptFrame();
 
+    WebPaneNavigator webPane_;  // declared before services_, which sends through it
     sokuho::Services services_;
     std::unique_ptr<Ui::TFwebmain> ui_;
     QTimer Timer1;
@@ -156,4 +167,8 @@ private:
     // be applied again once the window manager's frame is known.
     std::optional<QSize> pinnedOuter_;
     QMargins pinnedMargins_;
+
+    std::unique_ptr<WindowUpload> upload_;
+    std::unique_ptr<WindowReports> reports_;
+    std::unique_ptr<WindowMessages> messages_;
 };
