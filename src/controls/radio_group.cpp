@@ -1,8 +1,8 @@
 #include "controls/radio_group.h"
 
 #include <QButtonGroup>
+#include <QFrame>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -12,10 +12,13 @@ RadioGroup::RadioGroup(QWidget* parent) : QWidget(parent) {
     sokuho::trackFocus();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new QGroupBox(this);
+    // An etched line like a caption-less group box, without the box's own inner padding.
+    auto* frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     outer->addWidget(frame);
     grid_ = new QGridLayout(frame);
-    grid_->setContentsMargins(6, 2, 2, 2);
+    // Narrow groups (the run selector is 62 pixels wide) must still show whole captions.
+    grid_->setContentsMargins(2, 0, 0, 0);
     grid_->setSpacing(0);
     group_ = new QButtonGroup(this);
     connect(group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
@@ -47,6 +50,7 @@ void RadioGroup::rebuild() {
     const int rows = qMax(1, (n + columns_ - 1) / columns_);
     for (int i = 0; i < n; ++i) {
         auto* b = new QRadioButton(items_[i]);
+        b->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
         group_->addButton(b, i);
         grid_->addWidget(b, i % rows, i / rows);
     }
