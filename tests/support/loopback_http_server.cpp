@@ -77,7 +77,10 @@ QString LoopbackHttpServer::baseUrl() const {
 
 void LoopbackHttpServer::setAnswer(const Answer& answer) {
     defaultAnswer_ = answer;
-    if (answer.mode == Mode::Refuse) server_.close();
+    if (answer.mode == Mode::Refuse)
+        server_.close();
+    else if (port_ != 0 && !server_.isListening())
+        server_.listen(address_, port_);
 }
 
 void LoopbackHttpServer::setAnswerFor(const QByteArray& path, const Answer& answer) {
@@ -129,16 +132,24 @@ void LoopbackHttpServer::onData(QTcpSocket* socket, QByteArray& buffer) {
     request.raw = buffer.left(total);
     buffer.remove(0, total);
     requests_.append(request);
-    answer(socket, request);
+    answer(socket, firstIndex_ + requests_.size() - 1);
 }
 
-void LoopbackHttpServer::answer(QTcpSocket* socket, const Request& request) {
-    const QByteArray path = request.target.left(
-        request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
+void LoopbackHttpServer::answer(QTcpSocket* socket, qsizetype index) {
+    const QByteArray& target = requests_.last().target;
+    const QByteArray path =
+        target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
     const Answer a = pathAnswers_.value(path, defaultAnswer_);
-    const auto send = [socket](const QByteArray& bytes) {
-        socket->write(bytes);
+    const auto send = [this, socket, index](const QByteArray& bytes) {
+        const bool open = socket->state() == QAbstractSocket::ConnectedState;
+        const bool whole = socket->write(bytes) == bytes.size();
         socket->disconnectFromHost();
+        // Recorded unless the requests were handed over meanwhile.
+        if (open && whole && index >= firstIndex_ && index - firstIndex_ < requests_.size()) {
+            Request& r = requests_[index - firstIndex_];
+            r.answered = true;
+            r.answerStatus = bytes.startsWith("HTTP/") ? bytes.mid(9, 3).toInt() : 0;
+        }
     };
     switch (a.mode) {
         case Mode::Ok:

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <string>
+#include <utility>
 
 namespace sokuho::test {
 
@@ -22,7 +23,8 @@ public:
         Ok,              // 200 with a short page
         Status,          // the given status with a short page
         Redirect,        // the given status (302 unless set) with "Location: <location>"
-        Refuse,          // nobody listens: the listening socket is closed
+        Refuse,          // nobody listens: the listening socket is closed until another
+                         // mode is set, which listens again on the same port
         Stall,           // accepts and reads, never answers
         Slow,            // 200 after delayMs
         ContinueThenOk,  // "100 Continue", then 200
@@ -73,6 +75,10 @@ public:
         QByteArray body;
         QByteArray raw;                                   // every byte of the request as it arrived
         QByteArray header(const QByteArray& name) const;  // first value, any case of name
+        // The answer went out whole on a connection that was still open, with this status
+        // (0 for raw bytes). A stalled request, or a slow one whose client left, stays false.
+        bool answered = false;
+        int answerStatus = 0;
     };
 
     explicit LoopbackHttpServer(QObject* parent = nullptr);
@@ -93,13 +99,18 @@ public:
     void setAnswerFor(const QByteArray& path, const Answer& answer);
 
     const QList<Request>& requests() const { return requests_; }
+    // Hands over the requests recorded so far and forgets them (long runs keep memory flat).
+    QList<Request> takeRequests() {
+        firstIndex_ += requests_.size();
+        return std::exchange(requests_, {});
+    }
     QList<QByteArray> receivedTargets() const;
     int connectionCount() const { return connections_; }
 
 private:
     void onNewConnection();
     void onData(class QTcpSocket* socket, QByteArray& buffer);
-    void answer(class QTcpSocket* socket, const Request& request);
+    void answer(class QTcpSocket* socket, qsizetype index);
 
     QTcpServer server_;
     QHostAddress address_;
@@ -107,6 +118,7 @@ private:
     Answer defaultAnswer_;
     QHash<QByteArray, Answer> pathAnswers_;
     QList<Request> requests_;
+    qsizetype firstIndex_ = 0;  // the running number of requests_[0]
     int connections_ = 0;
 };
 

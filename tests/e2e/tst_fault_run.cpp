@@ -1,0 +1,520 @@
+// The fault run: the log follower end to end with the real HTTP navigator (300 ms time limit)
+// against a loopback server on 127.0.0.1, while faults are injected on every side.
+//
+// Each round, the server in turn refuses connections, answers 500, stalls past the time limit,
+// answers slowly (under the limit) and works; the web log grows by one line and by many, holds
+// a partial last line, CR, LF and CR LF breaks, CP932 text and bytes that are not CP932, empty
+// lines and a 1 MB line, is truncated and written again, and is replaced under its name by
+// another race's log; the operator answers Yes and No at the retry prompt (after No, two clicks
+// on the start button), stops between two lines and chooses the file again between two lines.
+// The pauses of the follower really pass, scaled down to a few milliseconds, so the network and
+// the server keep working during them.
+//
+// An oracle keeps the lines the operator expects the server to receive: every complete line of
+// the followed file, in order, once per pass, by its place in the file (after a truncation or a
+// replacement under the same name the follower goes on from the place it reached); choosing the
+// file again starts a new pass from the first line; an empty line is not expected. What the
+// server received is counted from the requests it answered with 2xx: a request whose answer our
+// client gave up on is retried, not repeated. The run prints
+//     lines N, faults M, lost L, repeated R
+// (faults: failed sends the follower saw) and every round must lose and repeat nothing.
+//
+// CTest runs a few rounds. A long run, on demand (one round is one test row):
+//     SOKUHO_FAULT_ROUNDS=200 build/tests/tst_fault_run
+// SOKUHO_FAULT_SEED picks another sequence of random choices (default 1).
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtTest>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "../upload/recording_follower_view.h"
+#include "fakes.h"
+#include "loopback_http_server.h"
+#include "platform/cp932_text.h"
+#include "temp_wine_prefix.h"
+#include "transport/http_navigator.h"
+#include "upload/log_file_selection.h"
+#include "upload/log_follower.h"
+
+using namespace sokuho;
+using sokuho::test::LoopbackHttpServer;
+using Answer = LoopbackHttpServer::Answer;
+using Mode = LoopbackHttpServer::Mode;
+
+namespace {
+
+constexpr int kTimeLimitMs = 300;
+constexpr const char* kLogPath = "C:\\ZEFA Apli\\Alpine\\Weblog\\20261215\\race.txt";
+
+int envInt(const char* name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// The protocol's pauses really pass, in a local loop that keeps sockets and timers working,
+// but 200 times shorter: 500 ms become 2 ms, 1000 ms 5 ms.
+class ScaledWaiter final : public Waiter {
+public:
+    void wait(int ms) override {
+        if (ms <= 0) return;
+        QEventLoop loop;
+        QTimer::singleShot(std::max(1, ms / 200), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    void pumpEvents() override {
+        QCoreApplication::processEvents();
+        if (onPump) onPump();
+    }
+    std::function<void()> onPump;  // the operator acting between two lines
+};
+
+// One second later at every read, so every send stamp of the run is its own.
+class StampClock final : public Clock {
+public:
+    QDateTime now() const override { return start_.addSecs(reads_++); }
+
+private:
+    QDateTime start_{QDate(2026, 12, 15), QTime(0, 0)};
+    mutable qint64 reads_ = 0;
+};
+
+// The production navigator; before each send the server takes the next planned answer (Ok
+// once the plan is used up). Records which URLs went through and which failed.
+class PlannedFaults final : public Navigator {
+public:
+    explicit PlannedFaults(LoopbackHttpServer& server) : server_(server) {}
+    void navigate(const std::string& url) override {
+        Answer answer;
+        if (!plan.empty()) {
+            answer = plan.front();
+            plan.pop_front();
+        }
+        server_.setAnswer(answer);
+        try {
+            real_.navigate(url);
+        } catch (...) {
+            failed.push_back(url);
+            throw;
+        }
+        delivered.push_back(url);
+    }
+    std::deque<Answer> plan;
+    std::vector<std::string> delivered, failed;
+
+private:
+    LoopbackHttpServer& server_;
+    HttpNavigator real_{kTimeLimitMs};
+};
+
+struct ModelLine {
+    QByteArray text;
+    QByteArray brk;  // "\r\n", "\n", "\r", or empty for a last line still being written
+};
+
+bool blank(const QByteArray& line) {
+    for (const char c : line)
+        if (static_cast<unsigned char>(c) > 0x20) return false;
+    return true;
+}
+
+// What the operator expects to reach the server.
+class Oracle {
+public:
+    struct Expected {
+        int pass;
+        int index;
+        QByteArray line;
+    };
+
+    // The file now holds `lines`; the last one is never complete (it may still be written).
+    void fileChanged(const std::vector<ModelLine>& lines) {
+        const int complete = static_cast<int>(lines.size()) - 1;
+        for (int i = cursor_; i < complete; ++i) {
+            if (!blank(lines[size_t(i)].text))
+                expected.push_back({pass_, i, lines[size_t(i)].text});
+        }
+        cursor_ = std::max(cursor_, complete);
+    }
+    // The file was chosen again while the line at `inHand` was being sent: the old pass ends
+    // with that line, and a new one starts from the first line.
+    void newPass(const std::vector<ModelLine>& lines, int inHand) {
+        std::erase_if(expected,
+                      [&](const Expected& e) { return e.pass == pass_ && e.index > inHand; });
+        ++pass_;
+        cursor_ = 0;
+        fileChanged(lines);
+    }
+    int cursor() const { return cursor_; }
+
+    std::vector<Expected> expected;
+
+private:
+    int pass_ = 0;
+    int cursor_ = 0;
+};
+
+QByteArray withoutStamp(QByteArray target) {
+    const qsizetype at = target.lastIndexOf("&send=");
+    return at < 0 ? target : target.left(at);
+}
+
+}  // namespace
+
+class TestFaultRun : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void faultRun_data();
+    void faultRun();
+    void cleanupTestCase();
+
+private:
+    // The file and its model.
+    QByteArray lineFor(const QByteArray& rest);
+    QByteArray reportLine();
+    QByteArray breakFor(const QByteArray& previous, const QByteArray& text);
+    void append(const QList<QByteArray>& texts, bool finishLast = true);
+    QByteArray fileBytes() const;
+    bool writeFile(bool followed = true);
+    QList<QByteArray> manyLines(int count);
+
+    // The operator.
+    void chooseFile();
+    bool drive(int minTicks = 1);
+
+    QRandomGenerator rng_;
+    std::unique_ptr<test::TempWinePrefix> prefix_;
+    std::unique_ptr<LoopbackHttpServer> server_;
+    std::unique_ptr<PlannedFaults> navigator_;
+    StampClock clock_;
+    ScaledWaiter waiter_;
+    test::FakePoster poster_;
+    test::FakeDialogs dialogs_;
+    std::unique_ptr<Services> services_;
+    test::RecordingFollowerView view_;
+    std::unique_ptr<LogFollower> follower_;
+    Oracle oracle_;
+
+    std::vector<ModelLine> model_;
+    QString localPath_;
+    QByteArray authority_;
+    int race_ = 0;
+    int serial_ = 0;
+    std::deque<bool> answers_;  // the operator's next answers at the retry prompt (then Yes)
+    int prompts_ = 0;
+
+    qint64 totalLines_ = 0, totalFaults_ = 0, totalLost_ = 0, totalRepeated_ = 0;
+};
+
+void TestFaultRun::initTestCase() {
+    rng_.seed(quint32(envInt("SOKUHO_FAULT_SEED", 1)));
+    prefix_ = std::make_unique<test::TempWinePrefix>();
+    server_ = std::make_unique<LoopbackHttpServer>();
+    QVERIFY(server_->start());
+    authority_ = "http://127.0.0.1:" + QByteArray::number(server_->port());
+    navigator_ = std::make_unique<PlannedFaults>(*server_);
+    services_ =
+        std::make_unique<Services>(Services{clock_, waiter_, *navigator_, poster_, dialogs_});
+    follower_ = std::make_unique<LogFollower>(view_, *services_);
+    localPath_ = prefix_->writeFile(kLogPath, {});  // the day folder is there before the race
+    view_.category = 0;
+    dialogs_.onAsk = [this] {
+        ++prompts_;
+        dialogs_.yesNoAnswers.push_back(answers_.empty() ? true : answers_.front());
+        if (!answers_.empty()) answers_.pop_front();
+    };
+}
+
+QByteArray TestFaultRun::lineFor(const QByteArray& rest) {
+    const QByteArray code = "AL202612" + QByteArray::number(race_ % 10000).rightJustified(4, '0');
+    return authority_ + "/zefa/pravelon.php?tcode=" + code +
+           "&seq=" + QByteArray::number(++serial_) + '&' + rest;
+}
+
+QByteArray TestFaultRun::reportLine() {
+    const QByteArray bib = QByteArray::number(rng_.bounded(1, 1000)).rightJustified(3, '0');
+    const QByteArray run = rng_.bounded(2) ? "1" : "2";
+    switch (rng_.bounded(8)) {
+        case 0:
+            return lineFor("zek=" + bib + "&run=" + run + "&status=NEXTSTN");
+        case 1:  // CP932 text whose second bytes are "\" and "["
+            return lineFor("zek=" + bib + "&run=" + run +
+                           "&name=" + QByteArray::fromStdString(text::cp932("スタート表ソ")) +
+                           "&st1=&st2=&ttime=");
+        case 2:  // bytes that are not CP932, a lone first byte at the end
+            return lineFor("zek=" + bib + "&memo=\x80\xA0\xFD\xFE\xFF\x81\x7F-\x82");
+        case 3:  // what a request line cannot carry as it is
+            return lineFor("zek=" + bib + "&memo=a b\"<>^`{|}#\\&rate=100%");
+        default:
+            return lineFor("zek=" + bib + "&run=" + run + "&status=GOAL&st1=1:02.34&st2=" +
+                           (run == "2" ? "1:03.45" : "") + "&ttime=2:05.79");
+    }
+}
+
+QList<QByteArray> TestFaultRun::manyLines(int count) {
+    QList<QByteArray> lines;
+    for (int i = 0; i < count; ++i) {
+        const quint32 kind = rng_.bounded(12);
+        lines << (kind == 0 ? QByteArray() : kind == 1 ? QByteArray(" \t") : reportLine());
+    }
+    return lines;
+}
+
+// A random break for a line whose previous line ended with `previous`.
+QByteArray TestFaultRun::breakFor(const QByteArray& previous, const QByteArray& text) {
+    static const QByteArray breaks[] = {"\r\n", "\n", "\r"};
+    const QByteArray brk = breaks[rng_.bounded(3)];
+    // CR, then an empty line ended by LF, would read as one CR LF: no writer makes that.
+    if (previous == "\r" && text.isEmpty() && brk == "\n") return "\r\n";
+    return brk;
+}
+
+// Adds lines to the model; the previous last line gets its break. With finishLast false the
+// new last line stays without a break, still being written.
+void TestFaultRun::append(const QList<QByteArray>& texts, bool finishLast) {
+    const auto finish = [this] {
+        const QByteArray previous = model_.size() > 1 ? model_[model_.size() - 2].brk : "\n";
+        model_.back().brk = breakFor(previous, model_.back().text);
+    };
+    for (const QByteArray& text : texts) {
+        if (!model_.empty() && model_.back().brk.isEmpty()) finish();
+        model_.push_back({text, {}});
+    }
+    // An empty last line without a break would not be a line of the file at all.
+    if (finishLast || model_.back().text.isEmpty()) finish();
+}
+
+QByteArray TestFaultRun::fileBytes() const {
+    QByteArray bytes;
+    for (const ModelLine& line : model_) bytes += line.text + line.brk;
+    return bytes;
+}
+
+// Writes the model to the file. `followed`: the follower will read it as it is (not only after
+// the operator chose it again).
+bool TestFaultRun::writeFile(bool followed) {
+    const QByteArray bytes = fileBytes();
+    QFile file(localPath_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    if (followed) oracle_.fileChanged(model_);
+    return true;
+}
+
+void TestFaultRun::chooseFile() {
+    dialogs_.fileAnswers = {localPath_};
+    chooseLogFile(view_, *follower_, *services_);
+}
+
+// Plays the operator until the follower has sent every complete line and waits for more:
+// ticks while the timer is armed, clicks start after a stop, twice after No at the prompt.
+bool TestFaultRun::drive(int minTicks) {
+    for (int ticks = 0, guard = 0; guard < 500; ++guard) {
+        if (view_.armed) {
+            follower_->tick();
+            ++ticks;
+        } else if (view_.caption == captionSending()) {
+            follower_->startStop();
+            follower_->startStop();
+        } else {
+            follower_->startStop();
+        }
+        if (ticks >= minTicks && view_.armed && follower_->nextLine() == oracle_.cursor())
+            return true;
+    }
+    qWarning("the follower stands at line %d of %d", follower_->nextLine(), oracle_.cursor());
+    return false;
+}
+
+void TestFaultRun::faultRun_data() {
+    QTest::addColumn<int>("round");
+    const int rounds = envInt("SOKUHO_FAULT_ROUNDS", 6);
+    for (int round = 0; round < rounds; ++round) QTest::addRow("round %d", round) << round;
+}
+
+void TestFaultRun::faultRun() {
+    QFETCH(int, round);
+    race_ = round + 1;
+    answers_.clear();
+    prompts_ = 0;
+    navigator_->delivered.clear();
+    navigator_->failed.clear();
+    oracle_.expected.clear();
+    view_.sendLog.clear();
+    view_.calls.clear();
+    view_.cursorTexts.clear();
+    view_.summaries.clear();
+
+    // A new race under the file's name, chosen by the operator, who presses start. The server
+    // is down at first: Yes, then No at the prompt.
+    model_.clear();
+    append({lineFor("status=RACE&run=1"), reportLine()}, rng_.bounded(2));
+    QVERIFY(writeFile(false));
+    oracle_.newPass(model_, std::numeric_limits<int>::max());
+    chooseFile();
+    navigator_->plan = {Answer::of(Mode::Refuse), Answer::of(Mode::Refuse)};
+    answers_ = {true, false};
+    QVERIFY(drive());
+
+    // Grows by one line, and the next one is half written; the server answers 500 once.
+    append({reportLine()});
+    QByteArray partial = reportLine();
+    const QByteArray rest = partial.mid(partial.size() / 2);
+    partial.chop(rest.size());
+    append({partial}, false);
+    QVERIFY(writeFile());
+    navigator_->plan = {Answer::withStatus(500)};
+    QVERIFY(drive());
+
+    // The half line is finished up to the CR of its CR LF, then the LF and many lines follow;
+    // the server stalls once and is slow. The operator stops between two lines, or stops and
+    // starts again at once, and then the timer's event comes while the tick still runs.
+    model_.back().text += rest;
+    model_.back().brk = "\r";
+    QVERIFY(writeFile());
+    QVERIFY(drive());
+    model_.back().brk = "\r\n";
+    append({reportLine(), reportLine(), reportLine(), reportLine(), reportLine()});
+    append(manyLines(int(rng_.bounded(5, 20))));
+    QVERIFY(writeFile());
+    navigator_->plan = {Answer::slow(30), Answer::of(Mode::Stall), Answer::slow(60),
+                        Answer::withStatus(500), Answer::slow(10)};
+    answers_ = {true, rng_.bounded(2) == 0};
+    int pumps = int(rng_.bounded(1, 6));
+    const int clicks = int(rng_.bounded(1, 3));
+    waiter_.onPump = [&] {
+        if (--pumps != 0) return;
+        for (int i = 0; i < clicks; ++i) follower_->startStop();
+        if (view_.armed) follower_->tick();
+    };
+    QVERIFY(drive());
+    waiter_.onPump = nullptr;
+    QVERIFY2(pumps <= 0, "the operator did not stop between two lines");
+
+    // A 1 MB line; it stalls once and goes again whole. The line held back last time goes
+    // first, unless it is empty.
+    navigator_->plan = {Answer::of(Mode::Stall)};
+    if (!blank(model_.back().text)) navigator_->plan.push_front(Answer());
+    append({lineFor("zek=001&memo=" + QByteArray(1 << 20, 'x')), reportLine()});
+    QVERIFY(writeFile());
+    QVERIFY(drive());
+
+    // The file grows while a tick runs.
+    append({reportLine()});
+    append(manyLines(2));
+    QVERIFY(writeFile());
+    bool grown = false;
+    waiter_.onPump = [&] {
+        if (std::exchange(grown, true)) return;
+        append(manyLines(2));
+        QVERIFY(writeFile());
+    };
+    QVERIFY(drive());
+    waiter_.onPump = nullptr;
+
+    // Truncated, read so, then written again from the start with more lines. Down and 500
+    // meanwhile: No, then Yes.
+    const std::vector<ModelLine> before = model_;
+    model_.resize(size_t(rng_.bounded(1, 3)));
+    QVERIFY(writeFile());
+    QVERIFY(drive(2));
+    model_ = before;
+    append(manyLines(int(rng_.bounded(3, 8))));
+    QVERIFY(writeFile());
+    navigator_->plan = {Answer::of(Mode::Refuse), Answer::withStatus(500)};
+    answers_ = {false, true};
+    QVERIFY(drive());
+
+    // Another race's log put in its place under the same name, with a few lines fewer or more
+    // than were sent, then growing: the follower goes on from the place it reached.
+    ++race_;
+    model_.clear();
+    append({lineFor("status=RACE&run=2")});
+    append(manyLines(std::max(1, oracle_.cursor() + int(rng_.bounded(-3, 6)))));
+    QVERIFY(writeFile());
+    navigator_->plan = {Answer::slow(20), Answer::withStatus(503)};
+    QVERIFY(drive());
+    append(manyLines(int(rng_.bounded(2, 8))));
+    QVERIFY(writeFile());
+    QVERIFY(drive());
+
+    // More lines, and the operator chooses the file again between two of them: a new pass from
+    // the first line.
+    append({reportLine(), reportLine(), reportLine()});
+    append(manyLines(int(rng_.bounded(1, 7))));
+    QVERIFY(writeFile());
+    pumps = int(rng_.bounded(1, 4));
+    int inHand = -1, cursorThen = -1;
+    waiter_.onPump = [&] {
+        if (--pumps != 0) return;
+        cursorThen = follower_->nextLine();
+        const QByteArray sent =
+            withoutStamp(QByteArray::fromStdString(navigator_->delivered.back()));
+        for (size_t i = 0; i < model_.size(); ++i)
+            if (model_[i].text == sent) inHand = int(i);
+        oracle_.newPass(model_, inHand);
+        chooseFile();
+    };
+    navigator_->plan = {Answer::slow(15), Answer::withStatus(500), Answer::of(Mode::Refuse)};
+    QVERIFY(drive());
+    waiter_.onPump = nullptr;
+    QVERIFY2(inHand >= 0, "the file was not chosen again between two lines");
+    QCOMPARE(cursorThen, inHand);
+
+    // What the server answered with 2xx, less what our client gave up on.
+    std::set<QByteArray> gaveUp;
+    for (const std::string& url : navigator_->failed)
+        gaveUp.insert(QByteArray::fromStdString(url).mid(authority_.size()));
+    QList<QByteArray> received;
+    for (const LoopbackHttpServer::Request& request : server_->takeRequests()) {
+        if (!request.answered || request.answerStatus < 200 || request.answerStatus > 299) continue;
+        const QByteArray target = QByteArray::fromPercentEncoding(request.target);
+        if (gaveUp.count(target)) continue;
+        received << withoutStamp(target);
+    }
+    QList<QByteArray> expected;
+    for (const Oracle::Expected& e : oracle_.expected) expected << e.line.mid(authority_.size());
+
+    std::map<QByteArray, int> balance;
+    for (const QByteArray& line : expected) ++balance[line];
+    for (const QByteArray& line : received) --balance[line];
+    int lost = 0, repeated = 0;
+    for (const auto& [line, count] : balance) (count > 0 ? lost : repeated) += std::abs(count);
+
+    const int faults = int(navigator_->failed.size());
+    totalLines_ += expected.size();
+    totalFaults_ += faults;
+    totalLost_ += lost;
+    totalRepeated_ += repeated;
+
+    QCOMPARE(lost, 0);
+    QCOMPARE(repeated, 0);
+    QVERIFY2(received == expected, "the lines reached the server out of order");
+    // Every failed send asked the operator; the send log echoes exactly the confirmed sends.
+    QCOMPARE(prompts_, faults);
+    QCOMPARE(view_.sendLog, navigator_->delivered);
+    QVERIFY2(view_.rawLog == fileBytes().toStdString(), "the raw log view differs from the file");
+}
+
+void TestFaultRun::cleanupTestCase() {
+    std::printf("lines %lld, faults %lld, lost %lld, repeated %lld\n", totalLines_, totalFaults_,
+                totalLost_, totalRepeated_);
+    std::fflush(stdout);
+    follower_.reset();
+}
+
+QTEST_GUILESS_MAIN(TestFaultRun)
+#include "tst_fault_run.moc"
