@@ -38,12 +38,14 @@ public:
     Ui::TFwebmain* ui() const { return ui_.get(); }
     QTimer* timer1() { return &Timer1; }
 
-    // The window's own state (texts are CP932 bytes).
-    int nextLine() const { return NextLine; }
+    // The window's own state (texts are CP932 bytes). The line cursor NextLine and the learned
+    // LogBaseURL are held by the log follower of the upload part; these two read it there
+    // (defined in window_upload.cpp).
+    int nextLine() const;
     int formLeft() const { return FormLeft; }
     int formTop() const { return FormTop; }
     const std::string& targetUrl() const { return TargetURL; }
-    const std::string& logBaseUrl() const { return LogBaseURL; }
+    const std::string& logBaseUrl() const;
     const std::string& mess(int index) const { return Mess.at(index); }  // 0 for Mess1
     int sector() const { return Sector; }
 
@@ -152,13 +154,13 @@ private:
     std::unique_ptr<Ui::TFwebmain> ui_;
     QTimer Timer1;
 
+    // Set at creation only; the cursor the follower moves is its own (nextLine()).
     int NextLine = 0;
     std::optional<std::string> IniFile;  // the settings file's path while it is read or written
     std::string IniDir;
     int FormLeft = 0;
     int FormTop = 0;
     std::string TargetURL;
-    std::string LogBaseURL;
     std::array<std::string, 8> Mess;  // Mess1 .. Mess8
     int Sector = 0;
 

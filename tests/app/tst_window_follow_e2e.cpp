@@ -1,0 +1,308 @@
+// The log follower from end to end: the real main window, the production navigator and a
+// loopback HTTP server on a port this test opened. A web log as the timing application writes
+// it grows while the window follows it, between ticks and inside them; the server must see
+// every line that has a successor once, in order, with the send stamp. Pauses are waited for
+// real but scaled down, so the run stays short.
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QTimerEvent>
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+#include "app/window/tfwebmain.h"
+#include "cute_button.h"
+#include "edit_field.h"
+#include "fakes.h"
+#include "loopback_http_server.h"
+#include "memo_field.h"
+#include "platform/cp932_text.h"
+#include "temp_wine_prefix.h"
+#include "transport/http_navigator.h"
+
+using sokuho::test::FakeDialogs;
+using sokuho::test::FakePoster;
+using sokuho::test::LoopbackHttpServer;
+using sokuho::test::TempWinePrefix;
+
+namespace {
+
+// A race's web log as the timing application writes it (CP932, CR LF): next starter, start and
+// finish of each bib, a did-not-finish, then the second run. Its server is rewritten to the
+// loopback one.
+constexpr const char* kSampleHost = "127.0.0.1:8080";
+const char* const kSample[] = {
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=001&status=NEXTSTN&run=1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=001&status=START-1&run=1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=001&st1= 1:21.77&st2=&ttime= "
+    "1:21.77&fl=F&timeod=00:01:21.77&altime=10:00:00.0000&run=1&status=FINISH1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=002&status=NEXTSTN&run=1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=002&status=START-1&run=1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=002&st1= 1:24.16&st2=&ttime= "
+    "1:24.16&fl=F&timeod=00:01:24.16&altime=10:01:00.0000&run=1&status=FINISH1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=003&status=NEXTSTN&run=1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=003&status=START-1&run=1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=003&st1= 1:02.62&st2=&ttime= "
+    "1:02.62&fl=F&timeod=00:01:02.62&altime=10:02:00.0000&run=1&status=FINISH1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=004&status=NEXTSTN&run=1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=004&status=START-1&run=1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=004&status=DNFIN-1&run=1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=005&status=NEXTSTN&run=1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=005&status=START-1&run=1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=005&st1= 1:10.37&st2=&ttime= "
+    "1:10.37&fl=F&timeod=00:01:10.37&altime=10:04:00.0000&run=1&status=FINISH1",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=001&status=NEXTSTN&run=2",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=001&status=START-2&run=2",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=001&st2= 1:04.13&ttime= "
+    "1:04.13&fl2=F&timeod=00:01:04.13&altime2=11:00:00.0000&run=2&status=FINISH2",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=002&status=NEXTSTN&run=2",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=002&status=START-2&run=2",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=002&st2= 1:06.20&ttime= "
+    "1:06.20&fl2=F&timeod=00:01:06.20&altime2=11:01:00.0000&run=2&status=FINISH2",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=003&status=NEXTSTN&run=2",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=003&status=START-2&run=2",
+    "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=003&status=DNFIN-2&run=2",
+};
+
+const std::string kLogPath =
+    sokuho::text::cp932("C:\\ZEFA Apli\\Alpine\\Weblog\\20261215\\大回転.txt");
+const QString kRetryQuestion = QStringLiteral("送信に失敗しました、リトライしますか？");
+
+// The protocol's pauses, waited for real but shrunk to a millisecond per half second, in a loop
+// that leaves input queued as the production waiter does. A pump handles what is waiting and
+// then lets the test act, as an operator or a writer of the file would between two lines.
+class ScaledWaiter final : public sokuho::Waiter {
+public:
+    void wait(int ms) override {
+        QEventLoop loop;
+        QTimer::singleShot(std::max(1, ms / 500), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    void pumpEvents() override {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        ++pumps;
+        if (onPump) onPump();
+    }
+    int pumps = 0;
+    std::function<void()> onPump;
+};
+
+// The real window on the production navigator, the system clock and the scaled waiter; only the
+// dialogs are scripted.
+struct Rig {
+    explicit Rig(int timeLimitMs) : navigator(timeLimitMs) {}
+
+    TempWinePrefix prefix;
+    LoopbackHttpServer server;
+    sokuho::SystemClock clock;
+    ScaledWaiter waiter;
+    sokuho::HttpNavigator navigator;
+    FakePoster poster;
+    FakeDialogs dialogs;
+    sokuho::Services services{clock, waiter, navigator, poster, dialogs};
+    std::unique_ptr<TFwebmain> window;
+    QString logFile;
+
+    bool start() {
+        if (!server.start()) return false;
+        window = std::make_unique<TFwebmain>(services);
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
+    // The sample's lines, addressed to the loopback server (CP932 bytes).
+    QList<QByteArray> lines() const {
+        const QByteArray host =
+            QStringLiteral("%1:%2").arg(server.host()).arg(server.port()).toLatin1();
+        QList<QByteArray> out;
+        for (const char* line : kSample) out << QByteArray(line).replace(kSampleHost, host);
+        return out;
+    }
+    // The request target the server must see for a log line: the line without its scheme and
+    // authority.
+    QByteArray targetOf(const QByteArray& line) const {
+        const QByteArray authority =
+            "http://" + server.host().toLatin1() + ':' + QByteArray::number(server.port());
+        return line.startsWith(authority) ? line.mid(authority.size()) : QByteArray();
+    }
+
+    void append(const QByteArray& bytes) {
+        QFile f(logFile);
+        if (!f.open(QIODevice::Append)) qFatal("cannot append to the web log");
+        f.write(bytes);
+    }
+
+    // The file chosen by a double click on its field, then the start button clicked.
+    bool follow(const QByteArray& firstBytes) {
+        logFile = prefix.writeFile(kLogPath, firstBytes);
+        dialogs.fileAnswers = {logFile};
+        QTest::mouseDClick(window->findChild<EditField*>(QStringLiteral("Edit1")), Qt::LeftButton);
+        QTest::mouseClick(window->findChild<TCuteButton*>(QStringLiteral("CuteButton1")),
+                          Qt::LeftButton);
+        return window->timer1()->isActive();
+    }
+
+    // The timer's interval elapses (its event goes to the armed timer). False when disarmed.
+    bool elapse() {
+        QTimer* t = window->timer1();
+        if (!t->isActive()) return false;
+        QTimerEvent event(t->timerId());
+        QCoreApplication::sendEvent(t, &event);
+        return true;
+    }
+
+    QStringList sendLog() const {
+        return window->findChild<MemoField*>(QStringLiteral("Memo1"))
+            ->toPlainText()
+            .split(QLatin1Char('\n'))
+            .mid(1);
+    }
+};
+
+// Checks that the server received, for each line, its target with "&send=" and a stamp, in
+// order, each once; and that the send log echoes exactly what went out.
+void checkDelivered(const Rig& rig, const QList<LoopbackHttpServer::Request>& delivered,
+                    const QList<QByteArray>& lines) {
+    static const QRegularExpression stamp(QStringLiteral("^&send=\\d{1,2}:\\d\\d:\\d\\d$"));
+    QCOMPARE(delivered.size(), lines.size());
+    const QStringList echoed = rig.sendLog();
+    QCOMPARE(echoed.size(), lines.size());
+    const QString authority =
+        QStringLiteral("http://%1:%2").arg(rig.server.host()).arg(rig.server.port());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const LoopbackHttpServer::Request& request = delivered[i];
+        QCOMPARE(request.method, QByteArray("GET"));
+        const QByteArray target = QByteArray::fromPercentEncoding(request.target);
+        const QByteArray expected = rig.targetOf(lines[i]);
+        QVERIFY2(target.startsWith(expected), target.constData());
+        QVERIFY2(stamp.match(QString::fromLatin1(target.mid(expected.size()))).hasMatch(),
+                 target.constData());
+        QCOMPARE(echoed[i], authority + sokuho::text::toUnicode(target.toStdString()));
+    }
+}
+
+}  // namespace
+
+class TestWindowFollowE2e : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void growingLogReachesTheServer();
+    void failedDeliveryIsRetried_data();
+    void failedDeliveryIsRetried();
+};
+
+void TestWindowFollowE2e::initTestCase() {
+    // The loopback server must be reached directly even on a machine with a proxy set.
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+}
+
+void TestWindowFollowE2e::growingLogReachesTheServer() {
+    Rig rig(5000);
+    QVERIFY(rig.start());
+    QList<QByteArray> lines = rig.lines();
+    // A line of the operator's own language, whose CP932 bytes must cross the wire escaped.
+    lines.insert(12, rig.lines().at(12) + sokuho::text::cp932("&memo=大回転").c_str());
+
+    QByteArray whole;
+    for (const QByteArray& line : lines) whole += line + "\r\n";
+    // The writer's pieces: a few whole lines first, then cuts anywhere, inside a line, inside
+    // a double-byte character and between the CR and LF of a break.
+    const qsizetype steps[] = {97, 1, 250, 13, 180, 61};
+    QList<qsizetype> cuts;
+    for (qsizetype at = whole.indexOf("\r\n", 400) + 2, step = 0; at < whole.size();
+         at += steps[step++ % std::size(steps)])
+        cuts << at;
+    cuts << whole.indexOf("\r\n", whole.size() / 2) + 1
+         << whole.indexOf(QByteArray::fromStdString(sokuho::text::cp932("大回転"))) + 1;
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    QList<QByteArray> pieces;
+    qsizetype from = 0;
+    for (qsizetype cut : cuts) {
+        pieces << whole.mid(from, cut - from);
+        from = cut;
+    }
+    pieces << whole.mid(from);
+
+    QVERIFY(rig.follow(pieces.takeFirst()));
+    // The file also grows while a tick runs: every few lines a piece is written between two.
+    rig.waiter.onPump = [&] {
+        if (rig.waiter.pumps % 3 == 0 && !pieces.isEmpty()) rig.append(pieces.takeFirst());
+    };
+    // The last line waits for a successor that never comes.
+    const int toSend = int(lines.size()) - 1;
+    for (int tick = 0; tick < 1000 && !(pieces.isEmpty() && rig.window->nextLine() == toSend);
+         ++tick) {
+        if (!pieces.isEmpty()) rig.append(pieces.takeFirst());
+        QVERIFY(rig.elapse());
+    }
+    QCOMPARE(rig.window->nextLine(), toSend);
+    QVERIFY(rig.elapse());  // one more look: nothing is left to go
+    QCOMPARE(rig.window->nextLine(), toSend);
+
+    QVERIFY(rig.dialogs.questions.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
+    checkDelivered(rig, rig.server.requests(), lines.mid(0, toSend));
+    // The status script of the log is learned from its first line.
+    QCOMPARE(QString::fromStdString(rig.window->logBaseUrl()),
+             rig.server.baseUrl() + QStringLiteral("zefa/pravelon.php?"));
+}
+
+void TestWindowFollowE2e::failedDeliveryIsRetried_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("status");
+    QTest::newRow("server error") << int(LoopbackHttpServer::Mode::Status) << 500;
+    QTest::newRow("no answer in time") << int(LoopbackHttpServer::Mode::Stall) << 0;
+}
+
+void TestWindowFollowE2e::failedDeliveryIsRetried() {
+    QFETCH(int, mode);
+    QFETCH(int, status);
+    Rig rig(1000);
+    QVERIFY(rig.start());
+    const QList<QByteArray> lines = rig.lines().mid(0, 7);
+    QByteArray file;
+    for (const QByteArray& line : lines) file += line + "\r\n";
+
+    // After the second line went out the server falls over; when the operator is asked it is
+    // back, and the operator answers Yes.
+    qsizetype failedIndex = -1;
+    rig.waiter.onPump = [&] {
+        if (rig.waiter.pumps != 2) return;
+        failedIndex = rig.server.requests().size();
+        rig.server.setAnswer(
+            LoopbackHttpServer::Answer::of(LoopbackHttpServer::Mode(mode), status));
+    };
+    rig.dialogs.onAsk = [&] { rig.server.setMode(LoopbackHttpServer::Mode::Ok); };
+    rig.dialogs.yesNoAnswers = {true};
+
+    QVERIFY(rig.follow(file));
+    QVERIFY(rig.elapse());
+    QCOMPARE(rig.dialogs.questions, QStringList{kRetryQuestion});
+    QCOMPARE(rig.window->nextLine(), 2);  // held on the line that failed
+    QVERIFY(rig.window->timer1()->isActive());
+    QVERIFY(rig.elapse());
+    QCOMPARE(rig.window->nextLine(), 6);
+
+    // The failed request reached the server but counts for nothing; the line went again.
+    QList<LoopbackHttpServer::Request> delivered = rig.server.requests();
+    QVERIFY(failedIndex >= 0 && failedIndex < delivered.size());
+    QCOMPARE(QByteArray::fromPercentEncoding(delivered[failedIndex].target)
+                 .startsWith(rig.targetOf(lines[2])),
+             true);
+    delivered.removeAt(failedIndex);
+    checkDelivered(rig, delivered, lines.mid(0, 6));
+    QVERIFY(rig.dialogs.errors.isEmpty());
+}
+
+QTEST_MAIN(TestWindowFollowE2e)
+#include "tst_window_follow_e2e.moc"
