@@ -133,6 +133,17 @@ Place locate(std::string_view bytes, std::string_view section, std::string_view 
     return place;
 }
 
+// Whether the last byte starts a double-byte character: written as a section header, that
+// byte would take the closing "]" as its second half and the name would never be found again.
+bool endsInLeadByte(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (!isLeadByte(s[i])) continue;
+        if (i + 1 == s.size()) return true;
+        ++i;
+    }
+    return false;
+}
+
 std::size_t lineBreak(std::string_view s) {
     return s.find_first_of("\r\n");
 }
@@ -208,7 +219,8 @@ int toInteger(std::string_view value, int def) {
 
 bool validSection(std::string_view section) {
     return lineBreak(section) == std::string_view::npos &&
-           findSingleByte(section, ']') == std::string_view::npos;
+           findSingleByte(section, ']') == std::string_view::npos &&
+           !endsInLeadByte(trimmed(section));
 }
 
 bool validKey(std::string_view key) {

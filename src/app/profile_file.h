@@ -32,8 +32,8 @@ std::optional<std::string> readValue(std::string_view bytes, std::string_view se
 int toInteger(std::string_view value, int def);
 
 // Whether a section or key name can be written and found back: no line break, a key without
-// "=", a section without "]", a key that is not empty and does not start like a section or a
-// comment line.
+// "=", a section without "]" and not ending in the first byte of a double-byte character, a
+// key that is not empty and does not start like a section or a comment line.
 bool validSection(std::string_view section);
 bool validKey(std::string_view key);
 

@@ -322,6 +322,10 @@ void TstProfileFile::badNamesRefused_data() {
     QTest::newRow("header key") << QByteArray("Form") << QByteArray("[a]");
     QTest::newRow("] in section") << QByteArray("a]b") << QByteArray("k");
     QTest::newRow("line break in section") << QByteArray("a\r\nb") << QByteArray("k");
+    // The "]" of the header would be read as the second half of that character.
+    QTest::newRow("section ends in a lead byte") << QByteArray("Form\x81") << QByteArray("k");
+    QTest::newRow("section ends in a lead byte, then blanks")
+        << QByteArray("#\xF2 ") << QByteArray("k");
 }
 
 void TstProfileFile::badNamesRefused() {
