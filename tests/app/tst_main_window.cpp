@@ -23,6 +23,10 @@
 #include "platform/cp932_text.h"
 #include "radio_group.h"
 #include "temp_wine_prefix.h"
+#include "window_test_support.h"
+
+using sokuho::test::control;
+using sokuho::test::showActive;
 
 using sokuho::test::FakeServices;
 using sokuho::test::TempWinePrefix;
@@ -47,17 +51,12 @@ struct Rig {
 
     bool start() {
         window = std::make_unique<TFwebmain>(services);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) return false;
-        QApplication::setActiveWindow(window.get());
-        return QTest::qWaitForWindowActive(window.get());
+        return showActive(window.get());
     }
 
     template <class T = QWidget>
     T* get(const char* name) const {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (!w) qWarning("no control %s", name);
-        return w;
+        return control<T>(window.get(), name);
     }
     QAction* action(const char* name) const { return get<QAction>(name); }
     PageControl* pages() const { return get<PageControl>("PageControl1"); }

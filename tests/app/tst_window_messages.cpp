@@ -19,7 +19,13 @@
 #include "focus.h"
 #include "platform/cp932_text.h"
 #include "radio_group.h"
+#include "temp_current_folder.h"
 #include "temp_wine_prefix.h"
+#include "window_test_support.h"
+
+using sokuho::test::control;
+using sokuho::test::showActive;
+using sokuho::test::TempCurrentFolder;
 
 using sokuho::test::FakeServices;
 using sokuho::test::TempWinePrefix;
@@ -34,19 +40,6 @@ std::string cp932(const QString& text) {
     return sokuho::text::fromUnicode(text);
 }
 
-// The current folder moved into a temporary one for the life of the test.
-class TempCurrentFolder {
-public:
-    TempCurrentFolder() : old_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
-    ~TempCurrentFolder() { QDir::setCurrent(old_); }
-    TempCurrentFolder(const TempCurrentFolder&) = delete;
-    TempCurrentFolder& operator=(const TempCurrentFolder&) = delete;
-
-private:
-    QTemporaryDir dir_;
-    QString old_;
-};
-
 struct Rig {
     TempCurrentFolder folder;
     TempWinePrefix prefix;
@@ -56,17 +49,12 @@ struct Rig {
 
     bool start() {
         window = std::make_unique<TFwebmain>(services);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) return false;
-        QApplication::setActiveWindow(window.get());
-        return QTest::qWaitForWindowActive(window.get());
+        return showActive(window.get());
     }
 
     template <class T = QWidget>
     T* get(const QString& name) const {
-        T* w = window->findChild<T*>(name);
-        if (!w) qWarning("no control %s", qPrintable(name));
-        return w;
+        return control<T>(window.get(), name);
     }
     void openPage(const char* menuItem) {
         get<QAction>(QString::fromLatin1(menuItem))->trigger();

@@ -21,6 +21,10 @@
 #include "platform/error.h"
 #include "radio_group.h"
 #include "temp_wine_prefix.h"
+#include "window_test_support.h"
+
+using sokuho::test::control;
+using sokuho::test::showActive;
 
 using sokuho::test::FakeServices;
 using sokuho::test::TempWinePrefix;
@@ -45,17 +49,12 @@ struct Rig {
 
     bool start() {
         window = std::make_unique<TFwebmain>(services);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) return false;
-        QApplication::setActiveWindow(window.get());
-        return QTest::qWaitForWindowActive(window.get());
+        return showActive(window.get());
     }
 
     template <class T = QWidget>
     T* get(const QString& name) const {
-        T* w = window->findChild<T*>(name);
-        if (!w) qWarning("no control %s", qPrintable(name));
-        return w;
+        return control<T>(window.get(), name);
     }
 
     // The status page from the menu, with a race code and (unless -1) a run chosen.

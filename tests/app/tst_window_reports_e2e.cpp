@@ -22,9 +22,15 @@
 #include "mask_edit.h"
 #include "platform/cp932_text.h"
 #include "radio_group.h"
+#include "temp_current_folder.h"
 #include "temp_wine_prefix.h"
 #include "transport/http_navigator.h"
 #include "transport/http_poster.h"
+#include "window_test_support.h"
+
+using sokuho::test::control;
+using sokuho::test::showActive;
+using sokuho::test::TempCurrentFolder;
 
 using sokuho::test::FakeClock;
 using sokuho::test::FakeDialogs;
@@ -48,19 +54,6 @@ public:
     void pumpEvents() override { QCoreApplication::processEvents(); }
 };
 
-// The current folder moved into a temporary one (the message file lies there).
-class TempCurrentFolder {
-public:
-    TempCurrentFolder() : old_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
-    ~TempCurrentFolder() { QDir::setCurrent(old_); }
-    TempCurrentFolder(const TempCurrentFolder&) = delete;
-    TempCurrentFolder& operator=(const TempCurrentFolder&) = delete;
-
-private:
-    QTemporaryDir dir_;
-    QString old_;
-};
-
 struct Rig {
     TempCurrentFolder folder;
     TempWinePrefix prefix;
@@ -78,10 +71,7 @@ struct Rig {
     bool start(int run) {
         if (!server.start()) return false;
         window = std::make_unique<TFwebmain>(services);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) return false;
-        QApplication::setActiveWindow(window.get());
-        if (!QTest::qWaitForWindowActive(window.get())) return false;
+        if (!showActive(window.get())) return false;
 
         auto* baseUrl = get<EditField>("Edurl");
         sokuho::giveFocus(baseUrl);
@@ -95,9 +85,7 @@ struct Rig {
 
     template <class T = QWidget>
     T* get(const char* name) const {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (!w) qWarning("no control %s", name);
-        return w;
+        return control<T>(window.get(), name);
     }
 
     // Bib, Enter, [time, Enter,] Enter: the keyboard path of one report row.

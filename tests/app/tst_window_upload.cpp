@@ -20,6 +20,9 @@
 #include "platform/cp932_text.h"
 #include "radio_group.h"
 #include "temp_wine_prefix.h"
+#include "window_test_support.h"
+
+using sokuho::test::control;
 
 using sokuho::test::FakeServices;
 using sokuho::test::TempWinePrefix;
@@ -77,9 +80,7 @@ struct Rig {
 
     template <class T = QWidget>
     T* get(const char* name) const {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (!w) qWarning("no control %s", name);
-        return w;
+        return control<T>(window.get(), name);
     }
     QString text(const char* field) const { return get<QLineEdit>(field)->text(); }
     TCuteButton* startButton() const { return get<TCuteButton>("CuteButton1"); }

@@ -4,6 +4,7 @@
 
 #include "messages/message_file.h"
 #include "platform/error.h"
+#include "temp_current_folder.h"
 
 using namespace sokuho;
 
@@ -18,20 +19,14 @@ QByteArray readAll(const QString& path) {
 
 class TestMessageFile : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> folder_;
-    QString oldCurrent_;
+    std::unique_ptr<sokuho::test::TempCurrentFolder> folder_;
 
 private slots:
     void init() {
-        oldCurrent_ = QDir::currentPath();
-        folder_ = std::make_unique<QTemporaryDir>();
+        folder_ = std::make_unique<sokuho::test::TempCurrentFolder>();
         QVERIFY(folder_->isValid());
-        QVERIFY(QDir::setCurrent(folder_->path()));
     }
-    void cleanup() {
-        QDir::setCurrent(oldCurrent_);
-        folder_.reset();
-    }
+    void cleanup() { folder_.reset(); }
 
     void boundary_data() {
         QTest::addColumn<QDateTime>("when");

@@ -7,6 +7,7 @@
 #include "messages/text_messages.h"
 #include "platform/cp932_text.h"
 #include "platform/handler_guard.h"
+#include "temp_current_folder.h"
 
 using namespace sokuho;
 using test::FakeServices;
@@ -42,20 +43,14 @@ QByteArray cp932(const QString& s) {
 
 class TestTextMessages : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> folder_;
-    QString oldCurrent_;
+    std::unique_ptr<sokuho::test::TempCurrentFolder> folder_;
 
 private slots:
     void init() {
-        oldCurrent_ = QDir::currentPath();
-        folder_ = std::make_unique<QTemporaryDir>();
+        folder_ = std::make_unique<sokuho::test::TempCurrentFolder>();
         QVERIFY(folder_->isValid());
-        QVERIFY(QDir::setCurrent(folder_->path()));
     }
-    void cleanup() {
-        QDir::setCurrent(oldCurrent_);
-        folder_.reset();
-    }
+    void cleanup() { folder_.reset(); }
 
     // Only bytes 0x00-0x20 are trimmed; the field's text is taken as it is now.
     void freeText_data() {
