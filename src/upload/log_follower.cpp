@@ -71,10 +71,7 @@ void LogFollower::tick() {
     interrupted_ = false;
     struct EndOfTick {
         LogFollower& f;
-        ~EndOfTick() {
-            f.ticking_ = false;
-            f.lines_.clear();  // the views die with the buffer; the capacity stays
-        }
+        ~EndOfTick() { f.ticking_ = false; }
     } endOfTick{*this};
 
     view_.disarmTimer();
@@ -89,16 +86,28 @@ void LogFollower::tick() {
             return;
         }
         content = std::move(*read);
+    }
+
+    // The lines depend on the bytes alone: a read equal to the one split before (the usual
+    // tick, with nothing new) keeps those lines, and shares their buffer, so that the raw log
+    // below sees the very bytes it holds and needs no second comparison.
+    if (content == splitText_) {
+        content = splitText_;
+    } else {
+        splitText_ = content;
+        splitLines(std::string_view(splitText_.constData(), static_cast<size_t>(splitText_.size())),
+                   lines_);
+    }
+    if (!shown.empty()) {
         rawLog_.update(content, view_);
         view_.repaintNow();
     }
 
-    splitLines(std::string_view(content.constData(), static_cast<size_t>(content.size())), lines_);
     // The last line may still be being written; it is sent once a line follows it.
-    if (!lines_.empty()) lines_.pop_back();
+    const std::int64_t sendable = lines_.empty() ? 0 : static_cast<std::int64_t>(lines_.size()) - 1;
     view_.setCursorText(std::to_string(nextLine_));
 
-    while (static_cast<std::int64_t>(lines_.size()) > nextLine_) {
+    while (sendable > nextLine_) {
         if (!handleLine(lines_[static_cast<size_t>(nextLine_)])) return;
     }
     view_.armTimer();

@@ -4,6 +4,7 @@
 // the report server. The window forwards CuteButton1Click to startStop() and Timer1Timer to
 // tick(); the line cursor NextLine and the learned LogBaseURL live here.
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -66,7 +67,10 @@ private:
     bool ticking_ = false;
     bool interrupted_ = false;  // a stop or a file choice happened during the running tick
     std::uint64_t fileChoices_ = 0;
-    std::vector<std::string_view> lines_;  // views into the tick's one read buffer
+    // The last read that was cut into lines, and its lines (the last one included) as views
+    // into it; both are kept while the reads stay the same.
+    QByteArray splitText_;
+    std::vector<std::string_view> lines_;
     RawLogTracker rawLog_;
 };
 

@@ -34,10 +34,12 @@ bool endsOnWholeCharacter(const QByteArray& text) {
 RawLogTracker::Change RawLogTracker::update(const QByteArray& text, FollowerView& view) {
     const qsizetype old = shown_.size();
     // The old text compared whole is O(n) but costs far less than rebuilding the view; a
-    // rewrite that kept the size or grew is caught here too.
+    // rewrite that kept the size or grew is caught here too. A caller handing back the buffer
+    // shown (shared, so its bytes cannot have changed) skips the comparison.
     const bool sameStart =
         valid_ && text.size() >= old &&
-        std::memcmp(text.constData(), shown_.constData(), static_cast<size_t>(old)) == 0;
+        (text.constData() == shown_.constData() ||
+         std::memcmp(text.constData(), shown_.constData(), static_cast<size_t>(old)) == 0);
     Change change = Change::Replaced;
     if (sameStart && text.size() == old) {
         change = Change::Unchanged;

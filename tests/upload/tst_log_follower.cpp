@@ -62,6 +62,8 @@ private slots:
     void oneLineWaitsForASecond();
     void growthSendsOnlyLinesWithASuccessor();
     void shrinkBelowTheCursorAndRegrowth();
+    void rewriteOfTheSameSize_data();
+    void rewriteOfTheSameSize();
     void blankLinesArePassedOver();
     void runSelector_data();
     void runSelector();
@@ -166,6 +168,48 @@ void TestLogFollower::shrinkBelowTheCursorAndRegrowth() {
     QCOMPARE(rig.fakes.navigator.urls,
              (std::vector<std::string>{sent(grown[3], "9:05:10"), sent(grown[4], "9:05:11")}));
     QCOMPARE(rig.follower.nextLine(), 5);
+}
+
+void TestLogFollower::rewriteOfTheSameSize_data() {
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QByteArray>("expected");  // what the next tick sends; empty: nothing
+    const QByteArray other = "AL2026121502";
+    const auto raceOf = [&](const QByteArray& line) {
+        return QByteArray(line).replace("AL2026121501", other);
+    };
+    QTest::newRow("the same bytes again") << QByteArray() << QByteArray();
+    QTest::newRow("the last line finished in place")
+        << joined({reportLine(1), reportLine(2), reportLine(3)}) + "y" << reportLine(3);
+    QTest::newRow("another race's log of the same size")
+        << joined({raceOf(reportLine(1)), raceOf(reportLine(2)), raceOf(reportLine(3))}) + "y"
+        << raceOf(reportLine(3));
+}
+
+void TestLogFollower::rewriteOfTheSameSize() {
+    // A log rewritten under its name without changing its size must be read anew: the lines
+    // of a tick come from its own read, never from an earlier read that looked alike.
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, expected);
+    const QByteArray before = joined({reportLine(1), reportLine(2)}) + reportLine(3) + "&xy";
+    Rig rig;
+    rig.followAndStart(before);
+    rig.follower.tick();
+    rig.follower.tick();
+    QCOMPARE(rig.follower.nextLine(), 2);
+
+    if (!after.isEmpty()) {
+        QCOMPARE(after.size(), before.size());
+        rig.write(after);
+    }
+    rig.fakes.navigator.urls.clear();
+    rig.follower.tick();
+
+    const std::vector<std::string> sends =
+        expected.isEmpty() ? std::vector<std::string>{}
+                           : std::vector<std::string>{sent(expected, "9:05:09")};
+    QCOMPARE(rig.fakes.navigator.urls, sends);
+    QCOMPARE(rig.follower.nextLine(), expected.isEmpty() ? 2 : 3);
+    QCOMPARE(rig.view.rawLog, (after.isEmpty() ? before : after).toStdString());
 }
 
 void TestLogFollower::blankLinesArePassedOver() {

@@ -90,6 +90,11 @@ void TestLogLines::tracker_data() {
 
     QTest::newRow("same text") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n")
                                << Change::Unchanged;
+    const QByteArray shared("a\r\nb\r\n");
+    QTest::newRow("same buffer") << shared << shared << Change::Unchanged;
+    QByteArray grownCopy = shared;
+    grownCopy += "c\r\n";  // a copy that is written to gets bytes of its own
+    QTest::newRow("copy of the same buffer, grown") << shared << grownCopy << Change::Appended;
     QTest::newRow("lines added") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\nc\r\nd")
                                  << Change::Appended;
     QTest::newRow("partial line completed")
