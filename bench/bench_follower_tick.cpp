@@ -169,7 +169,13 @@ static void BM_ReadAndCountLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndCountLines)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("peak RSS: %.1f MB\n", peakRssMb());
+}
 
 #else
 

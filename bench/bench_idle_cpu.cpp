@@ -1,0 +1,136 @@
+// CPU the program spends while it follows a large web log that has nothing new: the real main
+// window (offscreen unless QT_QPA_PLATFORM says otherwise) on the production clock, waiter and
+// navigator, following a log of about 10 MB whose lines have all been sent.
+//
+// The follower first catches up through the window as it would in a race (every line sent),
+// with pauses of zero and a navigator that answers at once; then the production waiter and
+// navigator (towards a report server of our own on 127.0.0.1) take over and the process's CPU
+// time (user + system, all threads) is measured over the idle following.
+//
+//     bench_idle_cpu [seconds]      (default 60)
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "window_rig.h"
+
+using namespace sokuho;
+
+namespace {
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+class TickMeter : public QObject {
+public:
+    void tickEnded() {
+        if (started_ < 0) return;
+        seconds += threadCpuSeconds() - started_;
+        started_ = -1;
+        ++ticks;
+    }
+    int ticks = 0;
+    double seconds = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Timer) started_ = threadCpuSeconds();
+        return false;
+    }
+
+private:
+    double started_ = -1;
+};
+
+}  // namespace
+using sokuho::bench::WeblogLines;
+using sokuho::bench::WindowRig;
+
+int main(int argc, char* argv[]) {
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const qint64 targetBytes = 10'000'000;
+    bench::useOffscreenUnlessSet();
+    QApplication app(argc, argv);
+
+    test::LoopbackHttpServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "no loopback port\n");
+        return 1;
+    }
+
+    WindowRig rig;
+    // Lines until the log holds about 10 MB; every report URL points at our own server.
+    QByteArray log;
+    int lines = 0;
+    {
+        const WeblogLines shape("127.0.0.1:" + QByteArray::number(server.port()), 100'000);
+        while (log.size() < targetBytes) log += shape.line(lines++);
+    }
+    const QString path = rig.writeLog(log);
+    std::printf("web log: %d lines, %.1f MB\n", lines, static_cast<double>(log.size()) / 1e6);
+    log.clear();
+    log.squeeze();
+
+    if (!rig.show()) {
+        std::fprintf(stderr, "the window was not exposed\n");
+        return 1;
+    }
+
+    // Catching up: every line but the last (it has no successor yet) is sent.
+    rig.setProduction(false);
+    QElapsedTimer catchUp;
+    catchUp.start();
+    const double cpuBeforeCatchUp = bench::cpuSeconds();
+    if (!rig.follow(path)) {
+        std::fprintf(stderr, "the window did not start following the log\n");
+        return 1;
+    }
+    if (!bench::runUntil([&] { return rig.window->nextLine() == lines - 1; }, 3'600'000, 50)) {
+        std::fprintf(stderr, "catching up did not finish: %d of %d lines\n", rig.window->nextLine(),
+                     lines - 1);
+        return 1;
+    }
+    std::printf("caught up: %d lines sent in %.1f s (%.1f s CPU)\n", rig.window->nextLine(),
+                catchUp.elapsed() / 1000.0, bench::cpuSeconds() - cpuBeforeCatchUp);
+
+    // Production from here on; a few ticks pass before the measurement starts.
+    rig.setProduction(true);
+    bench::runFor(2000);
+
+    // The CPU of the ticks themselves: from the timer's event (an event filter sees it before
+    // the window's handler) to the end of the window's handler (a later connection runs after).
+    TickMeter meter;
+    rig.window->timer1()->installEventFilter(&meter);
+    QObject::connect(rig.window->timer1(), &QTimer::timeout, [&] { meter.tickEnded(); });
+    const int requestsBefore = static_cast<int>(server.requests().size());
+    const int lineBefore = rig.window->nextLine();
+
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = bench::cpuSeconds();
+    bench::runFor(seconds * 1000);
+    const double cpu = bench::cpuSeconds() - cpuBefore;
+    const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
+
+    std::printf("idle CPU: %.2f %% of a core over %d s\n", 100.0 * cpu / elapsed, seconds);
+    const int ticks = meter.ticks;
+    std::printf("ticks: %d; per tick %.2f ms CPU in all, of which %.2f ms in the tick itself\n",
+                ticks, ticks ? 1000.0 * cpu / ticks : 0.0,
+                ticks ? 1000.0 * meter.seconds / ticks : 0.0);
+    std::printf("peak RSS: %.1f MB\n", bench::peakRssMb());
+
+    // The run was idle only if nothing was sent and no box came up.
+    const int sent = static_cast<int>(server.requests().size()) - requestsBefore;
+    if (sent != 0 || rig.window->nextLine() != lineBefore || rig.dialogs.unexpected != 0) {
+        std::fprintf(stderr, "not idle: %d requests, cursor %d -> %d, %d boxes\n", sent, lineBefore,
+                     rig.window->nextLine(), rig.dialogs.unexpected);
+        return 1;
+    }
+    return 0;
+}

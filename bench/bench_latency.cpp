@@ -1,0 +1,119 @@
+// How long a line waits to be reported: from the moment it becomes sendable (the next line is
+// appended to the web log) to the moment a report server of our own on 127.0.0.1 receives it.
+// The real main window (offscreen unless QT_QPA_PLATFORM says otherwise) follows the log on
+// the production clock, waiter and navigator, so the follower's timer (500 ms) and its pauses
+// are the real ones; a next-starter line also waits its 1000 ms before it is sent.
+//
+// Each line is appended while the follower is idle, at a random point of its timer's period,
+// as the timing application writes without regard to it.
+//
+//     bench_latency [lines]      (default 50)
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "window_rig.h"
+
+using namespace sokuho;
+using sokuho::bench::WeblogLines;
+using sokuho::bench::WindowRig;
+
+namespace {
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    // Nearest rank.
+    const size_t rank = static_cast<size_t>(std::max(1.0, std::ceil(p / 100.0 * values.size())));
+    return values[std::min(rank, values.size()) - 1];
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    bench::useOffscreenUnlessSet();
+    QApplication app(argc, argv);
+
+    test::LoopbackHttpServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "no loopback port\n");
+        return 1;
+    }
+
+    WindowRig rig;
+    const WeblogLines shape("127.0.0.1:" + QByteArray::number(server.port()), 600);
+    const QString path = rig.writeLog(shape.line(0));
+    if (!rig.show() || !rig.follow(path)) {
+        std::fprintf(stderr, "the window did not start following the log\n");
+        return 1;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    // The time of the latest request is taken by a timer of its own, because the server
+    // receives a request while the follower's tick still runs (in its waits) and the loop below
+    // gets control back only after that tick.
+    qsizetype seen = 0;
+    qint64 receivedAt = 0;
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (server.requests().size() > seen) {
+            seen = server.requests().size();
+            receivedAt = clock.nsecsElapsed();
+        }
+    });
+    watch.start();
+    QRandomGenerator random(20261215);
+    std::vector<double> all, nextStarter, other;
+
+    for (int k = 0; k < count; ++k) {
+        // The follower is idle between two ticks: its timer runs and the tick that sent the
+        // previous line has ended.
+        if (!bench::runUntil([&] { return rig.window->timer1()->isActive(); }, 30'000, 1)) {
+            std::fprintf(stderr, "the follower did not come back to idle\n");
+            return 1;
+        }
+        bench::runFor(static_cast<int>(random.bounded(500)));
+
+        const qsizetype received = seen;
+        rig.appendLog(shape.line(k + 1));
+        const qint64 appended = clock.nsecsElapsed();
+        if (!bench::runUntil([&] { return seen > received; }, 30'000, 1)) {
+            std::fprintf(stderr, "line %d was not received\n", k);
+            return 1;
+        }
+        if (seen != received + 1) {
+            std::fprintf(stderr, "more than one request for line %d\n", k);
+            return 1;
+        }
+        const double ms = static_cast<double>(receivedAt - appended) / 1e6;
+        const QByteArray target = server.requests().last().target;
+        if (!target.contains("zek=") || rig.window->nextLine() < k) {
+            std::fprintf(stderr, "unexpected request: %s\n", target.constData());
+            return 1;
+        }
+        all.push_back(ms);
+        (WeblogLines::isNextStarter(k) ? nextStarter : other).push_back(ms);
+    }
+    // The last line is let through so that the follower ends idle.
+    bench::runUntil([&] { return rig.window->nextLine() == count; }, 30'000, 1);
+
+    std::printf("latency over %d lines: median %.0f ms, p95 %.0f ms\n", count, percentile(all, 50),
+                percentile(all, 95));
+    std::printf("  next-starter lines (1000 ms pause first): %zu, median %.0f ms\n",
+                nextStarter.size(), percentile(nextStarter, 50));
+    std::printf("  other lines: %zu, median %.0f ms, p95 %.0f ms, max %.0f ms\n", other.size(),
+                percentile(other, 50), percentile(other, 95), percentile(other, 100));
+    std::printf("peak RSS: %.1f MB\n", bench::peakRssMb());
+    if (rig.dialogs.unexpected != 0) return 1;
+    return 0;
+}

@@ -1,0 +1,218 @@
+#pragma once
+// What the window benchmarks share: the real main window on production services, a web log in
+// the shape the timing application writes, a report server of our own on 127.0.0.1, and the
+// process's CPU time and peak memory.
+//
+// The window runs on the production clock, waiter and navigator. Two of them can be put aside
+// for a while: a follower that has to send a large log first catches up with pauses of zero
+// and a navigator that answers at once, then both are switched back to production before
+// anything is measured.
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/window/tfwebmain.h"
+#include "loopback_http_server.h"
+#include "platform/services.h"
+#include "temp_wine_prefix.h"
+#include "transport/http_navigator.h"
+#include "transport/http_poster.h"
+
+namespace sokuho::bench {
+
+inline double peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// User and system CPU time of the whole process (every thread), in seconds.
+inline double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+inline void useOffscreenUnlessSet() {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Runs the event loop until `done` holds or `timeoutMs` passed; true when it holds.
+inline bool runUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 10) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QEventLoop loop;
+        QTimer::singleShot(pollMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+inline void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Line `i` of a race's web log, as the timing application writes it (CP932, CR LF): per racer
+// the next-starter line, the start and then a finish, or now and then a did-not-finish; the
+// first half of the log is the first run, the second half the second run.
+class WeblogLines {
+public:
+    WeblogLines(const QByteArray& hostPort, int totalLines)
+        : head_("http://" + hostPort + "/zefa/pravelon.php?tcode=AL2026121501&zek="),
+          racersPerRun_(std::max(1, totalLines / 6)) {}
+
+    QByteArray line(int i) const {
+        const int racer = i / 3;
+        const int run = racer / racersPerRun_ % 2 + 1;
+        const int bib = racer % racersPerRun_ % 999 + 1;
+        const QByteArray r = QByteArray::number(run);
+        QByteArray out = head_ + QByteArray::number(bib).rightJustified(3, '0');
+        switch (i % 3) {
+            case 0:
+                out += "&status=NEXTSTN&run=" + r;
+                break;
+            case 1:
+                out += "&status=START-" + r + "&run=" + r;
+                break;
+            default:
+                if (racer % 17 == 3) {
+                    out += "&status=DNFIN-" + r + "&run=" + r;
+                } else {
+                    const QByteArray time = " 1:" + QByteArray::number(10 + racer % 50) + "." +
+                                            QByteArray::number(racer % 90 + 10);
+                    const QByteArray clock = QByteArray::number(10 + racer / 60 % 10) + ":" +
+                                             QByteArray::number(racer % 60).rightJustified(2, '0');
+                    if (run == 1)
+                        out += "&st1=" + time + "&st2=&ttime=" + time + "&fl=F&timeod=00:0" +
+                               time.trimmed() + "&altime=" + clock +
+                               ":00.0000&run=1&status=FINISH1";
+                    else
+                        out += "&st2=" + time + "&ttime=" + time + "&fl2=F&timeod=00:0" +
+                               time.trimmed() + "&altime2=" + clock +
+                               ":00.0000&run=2&status=FINISH2";
+                }
+        }
+        return out + "\r\n";
+    }
+
+    // Whether line `i` is a next-starter line (the follower pauses 1000 ms before sending it).
+    static bool isNextStarter(int i) { return i % 3 == 0; }
+
+private:
+    QByteArray head_;
+    int racersPerRun_;
+};
+
+// Production waits, or none while catching up; the event pump is always the real one.
+class SwitchableWaiter final : public Waiter {
+public:
+    void wait(int ms) override {
+        if (!instant) production_.wait(ms);
+    }
+    void pumpEvents() override { production_.pumpEvents(); }
+    bool instant = false;
+
+private:
+    EventLoopWaiter production_;
+};
+
+// The production navigator, or one that answers at once and sends nothing while catching up.
+class SwitchableNavigator final : public Navigator {
+public:
+    void navigate(const std::string& url) override {
+        if (instant) return;
+        production_.navigate(url);
+    }
+    bool instant = false;
+
+private:
+    HttpNavigator production_;
+};
+
+// The only dialog a run meets is the file choice; anything else is printed, so a run that went
+// wrong says so.
+class BenchDialogs final : public Dialogs {
+public:
+    void message(const QString& text) override { complain("message", text); }
+    bool askYesNo(const QString& text, const QString&) override {
+        complain("question", text);
+        return false;
+    }
+    std::optional<QString> openFile(const QString&) override { return chosenFile; }
+    void error(const QString& text) override { complain("error", text); }
+
+    QString chosenFile;
+    int unexpected = 0;
+
+private:
+    void complain(const char* kind, const QString& text) {
+        ++unexpected;
+        std::fprintf(stderr, "unexpected %s: %s\n", kind, qPrintable(text));
+    }
+};
+
+// The main window on production services (clock, waiter, navigator, poster), in a Wine prefix
+// of its own so that no real settings file is read or written.
+struct WindowRig {
+    test::TempWinePrefix prefix;
+    SystemClock clock;
+    SwitchableWaiter waiter;
+    SwitchableNavigator navigator;
+    HttpPoster poster;
+    BenchDialogs dialogs;
+    Services services{clock, waiter, navigator, poster, dialogs};
+    std::unique_ptr<TFwebmain> window;
+
+    static constexpr const char* kLogPath = "C:\\ZEFA Apli\\Alpine\\Weblog\\race.txt";
+
+    bool show() {
+        window = std::make_unique<TFwebmain>(services);
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
+    QString writeLog(const QByteArray& content) { return prefix.writeFile(kLogPath, content); }
+    void appendLog(const QByteArray& more) {
+        QFile f(prefix.local(kLogPath));
+        if (f.open(QIODevice::Append)) f.write(more);
+    }
+
+    // The operator's way: a double click on the file field, the file chosen, the start button.
+    bool follow(const QString& localPath) {
+        dialogs.chosenFile = localPath;
+        auto* field = window->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        auto* start = window->findChild<QWidget*>(QStringLiteral("CuteButton1"));
+        if (!field || !start) return false;
+        QTest::mouseDClick(field, Qt::LeftButton);
+        if (field->text() != localPath) return false;
+        QTest::mouseClick(start, Qt::LeftButton);
+        return window->timer1()->isActive();
+    }
+
+    void setProduction(bool production) {
+        waiter.instant = !production;
+        navigator.instant = !production;
+    }
+};
+
+}  // namespace sokuho::bench
