@@ -158,7 +158,9 @@ void TstHttpNavigator::failsOn() {
     QFETCH(Answer, answer);
     QFETCH(QString, reason);
     server_->setAnswer(answer);
-    HttpNavigator navigator(300);
+    // Only the stalled server needs the short limit; the others must fail for their own reason
+    // even on a slow (instrumented) build, where twenty redirects can take longer than 300 ms.
+    HttpNavigator navigator(reason.startsWith(QLatin1String("timed out")) ? 300 : 10'000);
     const QString failure = navigateFailure(navigator, base_ + "zefa/pravelon.php?zek=001");
     QVERIFY2(failure.contains(reason), qPrintable(failure));
 
