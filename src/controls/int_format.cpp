@@ -28,20 +28,20 @@ QString formatInteger(const QString& format, int value) {
             continue;
         }
         // %[-+ 0#]*[width][.precision](d|i|u|x|X)
-        QByteArray spec("%");
+        QByteArray conversion("%");
         qsizetype j = i + 1;
         while (j < format.size() && QStringLiteral("-+ 0#").contains(format[j]))
-            spec += char(format[j++].unicode());
+            conversion += char(format[j++].unicode());
         auto digits = [&] {
             int n = 0;
             while (j < format.size() && format[j].isDigit() && format[j].unicode() < 128) {
                 if (++n > 3) badFormat(format);  // no field wider than 999
-                spec += char(format[j++].unicode());
+                conversion += char(format[j++].unicode());
             }
         };
         digits();
         if (j < format.size() && format[j] == u'.') {
-            spec += '.';
+            conversion += '.';
             ++j;
             digits();
         }
@@ -49,9 +49,9 @@ QString formatInteger(const QString& format, int value) {
         const char16_t type = format[j].unicode();
         if (type != u'd' && type != u'i' && type != u'u' && type != u'x' && type != u'X')
             badFormat(format);
-        spec += char(type);
+        conversion += char(type);
         char buffer[1100];
-        std::snprintf(buffer, sizeof buffer, spec.constData(), value);
+        std::snprintf(buffer, sizeof buffer, conversion.constData(), value);
         out += QString::fromLatin1(buffer);
         used = true;
         i = j;
