@@ -7,4 +7,4 @@ dir=${SOKUHO_BUILD_DIR:-build}
 if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOKUHO_WERROR=ON ${SOKUHO_CMAKE_ARGS:-} >/dev/null
 fi
-cmake --build "$dir" -- --quiet
+cmake --build "$dir" -- --quiet | { grep -v "^ninja: no work to do.$" || true; }
