@@ -9,20 +9,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 #include <QWindow>
 #include <cstdio>
 
+#include "app/window/production_services.h"
 #include "app/window/tfwebmain.h"
-#include "controls/widget_dialogs.h"
 #include "platform/app_title.h"
-#include "platform/services.h"
 #include "temp_wine_prefix.h"
-#include "transport/http_navigator.h"
-#include "transport/http_poster.h"
 #include "window_rig.h"
 
 namespace {
@@ -64,21 +58,11 @@ int main(int argc, char* argv[]) {
     clock.start();
 
     QApplication app(argc, argv);
-    const QString title = sokuho::applicationTitle(QString::fromLocal8Bit(argv[0]));
-    QTranslator qtJapanese;
-    if (qtJapanese.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtJapanese);
+    installQtJapanese(app);
+    ProductionServices production(sokuho::applicationTitle(QString::fromLocal8Bit(argv[0])));
 
-    sokuho::SystemClock systemClock;
-    sokuho::EventLoopWaiter waiter;
-    sokuho::HttpNavigator navigator;
-    sokuho::HttpPoster poster;
-    sokuho::WidgetDialogs dialogs(title);
-    sokuho::Services services{systemClock, waiter, navigator, poster, dialogs};
-
-    TFwebmain window(services);
-    dialogs.setParent(&window);
+    TFwebmain window(production.services());
+    production.setDialogParent(&window);
     FirstShow first(clock, window);
     app.installEventFilter(&first);
     const qint64 constructedNs = clock.nsecsElapsed();
