@@ -15,8 +15,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/profile_file.h"
-#include "fuzz_check.h"
+#include "settings/profile_file.h"
+#include "fuzz/fuzz_check.h"
 
 using namespace sokuho;
 

@@ -6,8 +6,7 @@
 #include "platform/cp932_text.h"
 #include "platform/error.h"
 #include "platform/user_formats.h"
-#include "reports/report_urls.h"
-#include "reports/status_report.h"
+#include "platform/send_failed_message.h"
 
 namespace sokuho {
 
@@ -23,6 +22,13 @@ void finishSend(Services& services) {
 }
 
 }  // namespace
+
+std::string textMessageUrl(std::string_view targetUrl, std::string_view stamp) {
+    std::string url(targetUrl);
+    url += "KivratTextMSG.php?send=";
+    url += stamp;
+    return url;
+}
 
 std::string cancelFixedText() {
     return text::cp932("取消");

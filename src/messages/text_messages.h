@@ -18,6 +18,9 @@ public:
     virtual void setUrlField(const std::string& url) = 0;        // before a fixed text is posted
 };
 
+// targetUrl + "KivratTextMSG.php?send=" + stamp: where both kinds of text are posted.
+std::string textMessageUrl(std::string_view targetUrl, std::string_view stamp);
+
 // The fixed text that stands for "send the empty text".
 std::string cancelFixedText();
 

@@ -7,10 +7,6 @@
 
 namespace sokuho {
 
-QString sendFailedMessage() {
-    return QStringLiteral("送信に失敗しました。");
-}
-
 QString noRunSelectedMessage() {
     return QStringLiteral("送信対象ファイルを指定しないと動作しません。");
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/send_failed_message.h"
 #include "platform/services.h"
 #include "reports/report_urls.h"
 
@@ -36,8 +37,6 @@ public:
     virtual void focusBackToBib(ReportKind kind) = 0;
 };
 
-// The message of the plain message box when a manual send fails.
-QString sendFailedMessage();
 // The message when a report button is pressed while no run is selected.
 QString noRunSelectedMessage();
 

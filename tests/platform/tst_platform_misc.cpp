@@ -1,13 +1,13 @@
 #include <QtTest>
 
-#include "fakes.h"
+#include "support/fakes.h"
 #include "platform/app_title.h"
 #include "platform/cp932_text.h"
 #include "platform/drive_path.h"
 #include "platform/error.h"
 #include "platform/handler_guard.h"
 #include "platform/user_formats.h"
-#include "temp_wine_prefix.h"
+#include "support/temp_wine_prefix.h"
 
 using namespace sokuho;
 

@@ -1,8 +1,8 @@
 #include <QtTest>
 #include <string>
 
-#include "fake_report_view.h"
-#include "fakes.h"
+#include "support/fake_report_view.h"
+#include "support/fakes.h"
 #include "platform/handler_guard.h"
 #include "reports/status_report.h"
 

@@ -3,7 +3,7 @@
 #include <QtTest>
 #include <string>
 
-#include "loopback_http_server.h"
+#include "support/loopback_http_server.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
 #include "transport/http_navigator.h"

@@ -1,4 +1,4 @@
-#include "tfwebmain.h"
+#include "app/tfwebmain.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -7,17 +7,17 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/settings_store.h"
-#include "app/window/band_layout.h"
-#include "app/window/window_messages.h"
-#include "app/window/window_reports.h"
-#include "app/window/window_upload.h"
+#include "settings/settings_store.h"
+#include "app/band_layout.h"
+#include "app/window_messages.h"
+#include "app/window_reports.h"
+#include "app/window_upload.h"
 #include "controls/error_display.h"
 #include "controls/focus.h"
 #include "controls/radio_group.h"
 #include "platform/cp932_text.h"
 #include "platform/handler_guard.h"
-#include "ui_tfwebmain.h"
+#include "app/ui_tfwebmain.h"
 
 namespace {
 

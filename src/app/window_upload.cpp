@@ -1,12 +1,12 @@
-#include "window_upload.h"
+#include "app/window_upload.h"
 
 #include <QColor>
 #include <QTextCursor>
 
-#include "cute_button.h"
+#include "controls/cute_button.h"
 #include "platform/cp932_text.h"
-#include "tfwebmain.h"
-#include "ui_tfwebmain.h"
+#include "app/tfwebmain.h"
+#include "app/ui_tfwebmain.h"
 #include "upload/log_file_selection.h"
 
 using sokuho::text::fromUnicode;

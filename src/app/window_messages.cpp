@@ -1,11 +1,11 @@
-#include "window_messages.h"
+#include "app/window_messages.h"
 
 #include <array>
 #include <optional>
 
 #include "platform/cp932_text.h"
-#include "tfwebmain.h"
-#include "ui_tfwebmain.h"
+#include "app/tfwebmain.h"
+#include "app/ui_tfwebmain.h"
 
 WindowMessages::WindowMessages(TFwebmain& window, sokuho::Services& services)
     : window_(window), services_(services) {}

@@ -1,12 +1,12 @@
-#include "window_reports.h"
+#include "app/window_reports.h"
 
 #include <optional>
 
 #include "controls/focus.h"
 #include "platform/cp932_text.h"
 #include "reports/direct_sends.h"
-#include "tfwebmain.h"
-#include "ui_tfwebmain.h"
+#include "app/tfwebmain.h"
+#include "app/ui_tfwebmain.h"
 
 using sokuho::ReportKind;
 

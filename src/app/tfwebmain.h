@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/services.h"
-#include "web_pane_navigator.h"
+#include "app/web_pane_navigator.h"
 
 class QCloseEvent;
 class WindowUpload;
