@@ -1,44 +1,46 @@
 #include "app/window_messages.h"
 
-#include <array>
 #include <optional>
 
+#include "app/guarded_handlers.h"
+#include "controls/cute_button.h"
+#include "controls/edit_field.h"
+#include "controls/radio_group.h"
 #include "platform/cp932_text.h"
-#include "app/tfwebmain.h"
-#include "app/ui_tfwebmain.h"
 
-WindowMessages::WindowMessages(TFwebmain& window, sokuho::Services& services)
-    : window_(window), services_(services) {}
+WindowMessages::WindowMessages(const MessageControls& controls, sokuho::Services& services)
+    : c_(controls), services_(services) {
+    sokuho::Dialogs& dialogs = services_.dialogs;
+    for (std::size_t i = 0; i < c_.freeTextButtons.size(); ++i) {
+        const EditField* field = c_.freeTexts[i];
+        sokuho::connectHandler(c_.freeTextButtons[i], &TCuteButton::clicked, this, dialogs,
+                               [this, field] { CtBm1Click(field); });
+    }
+    sokuho::connectHandler(c_.cancelButton, &TCuteButton::clicked, this, dialogs,
+                           [this] { CtBm1Click(nullptr); });
+    sokuho::connectHandler(c_.fixedTextButton, &TCuteButton::clicked, this, dialogs,
+                           [this] { CuteButton2Click(); });
+}
 
 WindowMessages::~WindowMessages() = default;
 
-void WindowMessages::CtBm1Click(QObject* sender) {
-    const Ui::TFwebmain& u = *window_.ui_;
-    const std::array<const QObject*, 8> buttons{u.CtBm1, u.CtBm2, u.CtBm3, u.CtBm4,
-                                                u.CtBm5, u.CtBm6, u.CtBm7, u.CtBm8};
-    const std::array<const EditField*, 8> fields{u.Edm1, u.Edm2, u.Edm3, u.Edm4,
-                                                 u.Edm5, u.Edm6, u.Edm7, u.Edm8};
-    std::optional<std::string> text;
-    if (sender == u.CtBmb) text.emplace();  // the cancel button sends the empty text
-    for (std::size_t i = 0; i < buttons.size(); ++i)
-        // The field as it reads now, typed but not yet left: what the operator sees is sent.
-        if (sender == buttons[i]) text = sokuho::text::fromUnicode(fields[i]->text());
-    if (!text) return;  // only the nine send buttons are connected here
-    sokuho::sendFreeText(*text, *this, window_.TargetURL, services_);
+void WindowMessages::CtBm1Click(const EditField* freeText) {
+    // The field as it reads now, typed but not yet left: what the operator sees is sent.
+    const std::string text = freeText ? sokuho::text::fromUnicode(freeText->text()) : "";
+    sokuho::sendFreeText(text, *this, *c_.targetUrl, services_);
 }
 
 void WindowMessages::CuteButton2Click() {
-    const RadioGroup* fixedTexts = window_.ui_->RGtxt;
-    const int chosen = fixedTexts->itemIndex();
+    const int chosen = c_.fixedTexts->itemIndex();
     std::optional<std::string> text;
-    if (chosen >= 0) text = sokuho::text::fromUnicode(fixedTexts->itemText(chosen));
-    sokuho::sendFixedText(text, *this, window_.TargetURL, services_);
+    if (chosen >= 0) text = sokuho::text::fromUnicode(c_.fixedTexts->itemText(chosen));
+    sokuho::sendFixedText(text, *this, *c_.targetUrl, services_);
 }
 
 void WindowMessages::setDirectUrlField(const std::string& url) {
-    window_.ui_->Edit5->setText(sokuho::text::toUnicode(url));
+    c_.directUrl->setText(sokuho::text::toUnicode(url));
 }
 
-void WindowMessages::setUrlField(const std::string& url) {
-    window_.ui_->Edit6->setText(sokuho::text::toUnicode(url));
+void WindowMessages::setReportUrlField(const std::string& url) {
+    c_.reportUrl->setText(sokuho::text::toUnicode(url));
 }

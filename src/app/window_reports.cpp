@@ -1,12 +1,15 @@
 #include "app/window_reports.h"
 
-#include <optional>
-
+#include "app/guarded_handlers.h"
+#include "controls/cute_button.h"
+#include "controls/edit_field.h"
 #include "controls/focus.h"
+#include "controls/int_edit.h"
+#include "controls/mask_edit.h"
+#include "controls/page_control.h"
+#include "controls/radio_group.h"
 #include "platform/cp932_text.h"
 #include "reports/direct_sends.h"
-#include "app/tfwebmain.h"
-#include "app/ui_tfwebmain.h"
 
 using sokuho::ReportKind;
 
@@ -19,92 +22,79 @@ bool isEnter(int key) {
 
 }  // namespace
 
-WindowReports::WindowReports(TFwebmain& window, sokuho::Services& services)
-    : window_(window), services_(services) {}
+WindowReports::WindowReports(const ReportControls& controls, sokuho::Services& services)
+    : c_(controls), services_(services) {
+    sokuho::Dialogs& dialogs = services_.dialogs;
+    for (std::size_t i = 0; i < c_.reportButtons.size(); ++i) {
+        const auto kind = static_cast<ReportKind>(i);
+        sokuho::connectHandler(c_.reportButtons[i], &TCuteButton::clicked, this, dialogs,
+                               [this, kind] { CtBstartClick(kind); });
+    }
+    sokuho::connectHandler(c_.designateButton, &TCuteButton::clicked, this, dialogs,
+                           [this] { CuteButton3Click(); });
+    sokuho::connectKeyHandler(
+        c_.directUrl, this, dialogs,
+        [this](int& key, Qt::KeyboardModifiers shift) { Edit5KeyDown(key, shift); });
+    sokuho::connectKeyHandler(
+        c_.reportUrl, this, dialogs,
+        [this](int& key, Qt::KeyboardModifiers shift) { Edit6KeyDown(key, shift); });
+    sokuho::connectKeyHandler(
+        c_.raceCode, this, dialogs,
+        [this](int& key, Qt::KeyboardModifiers shift) { Edit7KeyDown(key, shift); });
+}
 
 WindowReports::~WindowReports() = default;
 
 // --- Handlers ------------------------------------------------------------------------------
 
-void WindowReports::CtBstartClick(QObject* sender) {
-    const Ui::TFwebmain& u = *window_.ui_;
-    std::optional<ReportKind> kind;
-    if (sender == u.CtBstart)
-        kind = ReportKind::NextStart;
-    else if (sender == u.CtBdns)
-        kind = ReportKind::DidNotStart;
-    else if (sender == u.CtBdnf)
-        kind = ReportKind::DidNotFinish;
-    else if (sender == u.CtBdnq)
-        kind = ReportKind::Disqualified;
-    else if (sender == u.CtBcourse)
-        kind = ReportKind::OnCourse;
-    else if (sender == u.CuteButton20)
-        kind = ReportKind::FinishTime;
-    if (!kind) return;  // only the six report buttons are connected here
-    sokuho::sendStatusReport(*kind, *this, window_.TargetURL, services_);
+void WindowReports::CtBstartClick(ReportKind kind) {
+    sokuho::sendStatusReport(kind, *this, *c_.targetUrl, services_);
 }
 
 void WindowReports::CuteButton3Click() {
-    sokuho::designateRace(*this, window_.TargetURL, services_);
+    sokuho::designateRace(*this, *c_.targetUrl, services_);
 }
 
 void WindowReports::Edit7KeyDown(int& key, Qt::KeyboardModifiers) {
     // The button's own click, so the race designation runs exactly as from the mouse.
-    if (isEnter(key)) window_.ui_->CuteButton3->click();
+    if (isEnter(key)) c_.designateButton->click();
 }
 
 void WindowReports::Edit5KeyDown(int& key, Qt::KeyboardModifiers) {
     if (!isEnter(key)) return;
-    sokuho::directSend(sokuho::text::fromUnicode(window_.ui_->Edit5->text()), services_);
+    sokuho::directSend(sokuho::text::fromUnicode(c_.directUrl->text()), services_);
 }
 
 void WindowReports::Edit6KeyDown(int&, Qt::KeyboardModifiers) {
     // Every key, whatever it is: the key-down arrives before the field changes its text, so the
     // text sent is the one from before this key.
-    sokuho::resend(sokuho::text::fromUnicode(window_.ui_->Edit6->text()), services_);
+    sokuho::resend(sokuho::text::fromUnicode(c_.reportUrl->text()), services_);
 }
 
 // --- The status page as the reports see it -------------------------------------------------
 
 int WindowReports::runIndex() {
-    return window_.ui_->RGrun2->itemIndex();
+    return c_.run->itemIndex();
 }
 
 std::string WindowReports::raceCode() {
-    return sokuho::text::fromUnicode(window_.ui_->Edit7->text());
+    return sokuho::text::fromUnicode(c_.raceCode->text());
 }
 
-std::string WindowReports::urlFieldText() {
-    return sokuho::text::fromUnicode(window_.ui_->Edit6->text());
+std::string WindowReports::reportUrlFieldText() {
+    return sokuho::text::fromUnicode(c_.reportUrl->text());
 }
 
-void WindowReports::setUrlField(const std::string& url) {
-    window_.ui_->Edit6->setText(sokuho::text::toUnicode(url));
+void WindowReports::setReportUrlField(const std::string& url) {
+    c_.reportUrl->setText(sokuho::text::toUnicode(url));
 }
 
 bool WindowReports::statusPageActive() {
-    const PageControl* pages = window_.ui_->PageControl1;
-    return pages->widget(pages->activePage()) == window_.ui_->TabSheet2;
+    return c_.pages->widget(c_.pages->activePage()) == c_.statusPage;
 }
 
 TintEdit* WindowReports::bibField(ReportKind kind) const {
-    const Ui::TFwebmain& u = *window_.ui_;
-    switch (kind) {
-        case ReportKind::NextStart:
-            return u.intEdnext;
-        case ReportKind::DidNotStart:
-            return u.intEdit1;
-        case ReportKind::DidNotFinish:
-            return u.intEdit2;
-        case ReportKind::Disqualified:
-            return u.intEdit3;
-        case ReportKind::OnCourse:
-            return u.intEdit4;
-        case ReportKind::FinishTime:
-            return u.intEdit8;
-    }
-    return u.intEdnext;
+    return c_.bibFields.at(static_cast<std::size_t>(kind));
 }
 
 int WindowReports::bibValue(ReportKind kind) {
@@ -112,16 +102,16 @@ int WindowReports::bibValue(ReportKind kind) {
 }
 
 std::string WindowReports::timeFieldText() {
-    return sokuho::text::fromUnicode(window_.ui_->MEdtime->vclText());
+    return sokuho::text::fromUnicode(c_.finishTime->vclText());
 }
 
 void WindowReports::focusNoRunTarget() {
-    sokuho::giveFocus(window_.ui_->intEdnext);
+    sokuho::giveFocus(bibField(ReportKind::NextStart));
 }
 
 void WindowReports::focusBackToBib(ReportKind kind) {
     // By way of the hidden focus stop: the button's exit runs (its highlight goes) even when
     // the bib field is where the focus already is, and the field's text comes back selected.
-    sokuho::giveFocus(window_.ui_->intEdit6);
+    sokuho::giveFocus(c_.focusStop);
     sokuho::giveFocus(bibField(kind));
 }

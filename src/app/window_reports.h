@@ -1,24 +1,49 @@
 #pragma once
-// The status reports, the race designation and the direct sends, over the window's controls.
-// This part is the status page's view for the report logic: it reads the run selector, the race
-// code, the bib fields and the time field, and moves the focus as a report asks.
+// The status reports, the race designation and the direct sends, over the status page's
+// controls. This part is the status page's view for the report logic: it reads the run
+// selector, the race code, the bib fields and the time field, and moves the focus as a report
+// asks.
 
 #include <QObject>
+#include <array>
 #include <string>
 
 #include "platform/services.h"
 #include "reports/status_report.h"
 
-class TFwebmain;
+class EditField;
+class MaskEdit;
+class PageControl;
+class QWidget;
+class RadioGroup;
+class TCuteButton;
 class TintEdit;
 
-class WindowReports final : public sokuho::StatusReportView {
+// What the reports part drives, handed over by the window. The report buttons and their bib
+// fields stand in the order of sokuho::ReportKind.
+struct ReportControls {
+    std::array<TCuteButton*, 6> reportButtons;  // CtBstart, CtBdns, CtBdnf, CtBdnq, CtBcourse,
+                                                // CuteButton20
+    std::array<TintEdit*, 6> bibFields;         // intEdnext, intEdit1 .. intEdit4, intEdit8
+    TintEdit* focusStop;                        // intEdit6, the hidden focus stop
+    RadioGroup* run;                            // RGrun2
+    EditField* raceCode;                        // Edit7
+    TCuteButton* designateButton;               // CuteButton3
+    EditField* directUrl;                       // Edit5
+    EditField* reportUrl;                       // Edit6
+    MaskEdit* finishTime;                       // MEdtime
+    PageControl* pages;                         // PageControl1
+    QWidget* statusPage;                        // TabSheet2
+    const std::string* targetUrl;               // the window's TargetURL, the base URL
+};
+
+class WindowReports final : public QObject, public sokuho::StatusReportView {
 public:
-    WindowReports(TFwebmain& window, sokuho::Services& services);
+    WindowReports(const ReportControls& controls, sokuho::Services& services);
     ~WindowReports() override;
 
-    // The one click handler of the six report buttons; the sender decides the report.
-    void CtBstartClick(QObject* sender);
+    // The one click handler of the six report buttons; the button decides the report.
+    void CtBstartClick(sokuho::ReportKind kind);
     void CuteButton3Click();
     // None of the key handlers consumes the key: the field handles it afterwards as usual.
     void Edit5KeyDown(int& key, Qt::KeyboardModifiers shift);
@@ -28,8 +53,8 @@ public:
     // sokuho::StatusReportView
     int runIndex() override;
     std::string raceCode() override;
-    std::string urlFieldText() override;
-    void setUrlField(const std::string& url) override;
+    std::string reportUrlFieldText() override;
+    void setReportUrlField(const std::string& url) override;
     bool statusPageActive() override;
     int bibValue(sokuho::ReportKind kind) override;
     std::string timeFieldText() override;
@@ -39,6 +64,6 @@ public:
 private:
     TintEdit* bibField(sokuho::ReportKind kind) const;
 
-    TFwebmain& window_;
+    const ReportControls c_;
     sokuho::Services& services_;
 };

@@ -5,8 +5,8 @@
 #include "messages/message_file.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
-#include "platform/user_formats.h"
 #include "platform/send_failed_message.h"
+#include "platform/user_formats.h"
 
 namespace sokuho {
 
@@ -61,7 +61,7 @@ void sendFixedText(const std::optional<std::string>& chosenItemText, TextMessage
     }
     const MultipartBody body(kMessagePath, services.clock.now());
     try {
-        view.setUrlField(textMessageUrl(targetUrl, longTime(services.clock.now())));
+        view.setReportUrlField(textMessageUrl(targetUrl, longTime(services.clock.now())));
         services.poster.post(textMessageUrl(targetUrl, longTime(services.clock.now())),
                              body.boundary(), body.bytes());
     } catch (const std::exception&) {

@@ -15,7 +15,7 @@ class TextMessageView {
 public:
     virtual ~TextMessageView() = default;
     virtual void setDirectUrlField(const std::string& url) = 0;  // after a free text was posted
-    virtual void setUrlField(const std::string& url) = 0;        // before a fixed text is posted
+    virtual void setReportUrlField(const std::string& url) = 0;  // before a fixed text is posted
 };
 
 // targetUrl + "KivratTextMSG.php?send=" + stamp: where both kinds of text are posted.

@@ -40,7 +40,7 @@ void sendStatusReport(ReportKind kind, StatusReportView& view, std::string_view 
     }
 
     view.focusBackToBib(kind);
-    view.setUrlField(url);
+    view.setReportUrlField(url);
     if (bibText(bib) == "000") return;  // shown for checking, never sent
     try {
         services.navigator.navigate(url);

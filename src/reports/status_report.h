@@ -18,8 +18,8 @@ public:
     virtual ~ReportPageView() = default;
     virtual int runIndex() = 0;          // the run selector's item index, -1 while none
     virtual std::string raceCode() = 0;  // the race code field
-    virtual std::string urlFieldText() = 0;
-    virtual void setUrlField(const std::string& url) = 0;
+    virtual std::string reportUrlFieldText() = 0;
+    virtual void setReportUrlField(const std::string& url) = 0;
 };
 
 class StatusReportView : public ReportPageView {

@@ -138,8 +138,8 @@ bool LogFollower::handleLine(std::string_view line) {
         if (const int q = text::pos("pravelon.php", line); q > 0) {
             // The script name and the byte after it, the "?" that begins the query.
             std::string url = text::copy(line, 1, q + 12);
-            if (view_.urlFieldText() != url) {
-                view_.setUrlField(url);
+            if (view_.baseUrlFieldText() != url) {
+                view_.setBaseUrlField(url);
                 logBaseUrl_ = std::move(url);
             }
         }

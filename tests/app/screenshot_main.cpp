@@ -13,8 +13,8 @@
 #include <cstdio>
 
 #include "app/tfwebmain.h"
-#include "support/fakes.h"
 #include "controls/memo_field.h"
+#include "support/fakes.h"
 #include "support/temp_wine_prefix.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "app/tfwebmain.h"
 #include "controls/cute_button.h"
 #include "controls/edit_field.h"
-#include "support/fakes.h"
-#include "support/loopback_http_server.h"
 #include "controls/memo_field.h"
 #include "platform/cp932_text.h"
+#include "support/fakes.h"
+#include "support/loopback_http_server.h"
 #include "support/temp_wine_prefix.h"
 #include "transport/http_navigator.h"
 

@@ -15,18 +15,18 @@
 #include "app/tfwebmain.h"
 #include "controls/cute_button.h"
 #include "controls/edit_field.h"
-#include "support/fakes.h"
 #include "controls/focus.h"
 #include "controls/int_edit.h"
-#include "support/loopback_http_server.h"
 #include "controls/mask_edit.h"
-#include "platform/cp932_text.h"
 #include "controls/radio_group.h"
+#include "platform/cp932_text.h"
+#include "support/fakes.h"
+#include "support/loopback_http_server.h"
 #include "support/temp_current_folder.h"
 #include "support/temp_wine_prefix.h"
+#include "support/window_test_support.h"
 #include "transport/http_navigator.h"
 #include "transport/http_poster.h"
-#include "support/window_test_support.h"
 
 using sokuho::test::control;
 using sokuho::test::showActive;

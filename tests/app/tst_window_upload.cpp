@@ -15,10 +15,10 @@
 #include "app/tfwebmain.h"
 #include "controls/cute_button.h"
 #include "controls/edit_field.h"
-#include "support/fakes.h"
 #include "controls/memo_field.h"
-#include "platform/cp932_text.h"
 #include "controls/radio_group.h"
+#include "platform/cp932_text.h"
+#include "support/fakes.h"
 #include "support/temp_wine_prefix.h"
 #include "support/window_test_support.h"
 

@@ -38,10 +38,10 @@
 #include <memory>
 #include <set>
 
-#include "support/recording_follower_view.h"
+#include "platform/cp932_text.h"
 #include "support/fakes.h"
 #include "support/loopback_http_server.h"
-#include "platform/cp932_text.h"
+#include "support/recording_follower_view.h"
 #include "support/temp_wine_prefix.h"
 #include "transport/http_navigator.h"
 #include "upload/log_file_selection.h"

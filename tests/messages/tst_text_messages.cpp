@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "support/fakes.h"
 #include "messages/text_messages.h"
 #include "platform/cp932_text.h"
 #include "platform/handler_guard.h"
+#include "support/fakes.h"
 #include "support/temp_current_folder.h"
 
 using namespace sokuho;
@@ -21,7 +21,7 @@ struct FakeUrlFields final : TextMessageView {
     std::string directUrl = "direct before";
     std::string url = "url before";
     void setDirectUrlField(const std::string& u) override { directUrl = u; }
-    void setUrlField(const std::string& u) override { url = u; }
+    void setReportUrlField(const std::string& u) override { url = u; }
 };
 
 QByteArray messageFile() {

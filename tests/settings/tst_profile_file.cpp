@@ -8,9 +8,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "settings/profile_file.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
+#include "settings/profile_file.h"
 #include "support/temp_wine_prefix.h"
 
 using sokuho::Error;

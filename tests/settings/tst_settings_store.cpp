@@ -7,9 +7,9 @@
 #include <QTest>
 #include <memory>
 
-#include "settings/settings_store.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
+#include "settings/settings_store.h"
 #include "support/temp_wine_prefix.h"
 
 using sokuho::Settings;

@@ -25,8 +25,8 @@
 #include <string>
 
 #include "app/tfwebmain.h"
-#include "support/loopback_http_server.h"
 #include "platform/services.h"
+#include "support/loopback_http_server.h"
 #include "support/temp_wine_prefix.h"
 #include "transport/http_navigator.h"
 #include "transport/http_poster.h"

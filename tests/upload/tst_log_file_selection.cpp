@@ -3,8 +3,8 @@
 
 #include <QtTest>
 
-#include "support/fakes.h"
 #include "platform/cp932_text.h"
+#include "support/fakes.h"
 #include "support/recording_follower_view.h"
 #include "support/temp_wine_prefix.h"
 #include "upload/log_file_selection.h"
