@@ -1,5 +1,6 @@
 #include "upload/log_follower.h"
 
+#include <QScopeGuard>
 #include <exception>
 
 #include "platform/cp932_text.h"
@@ -69,10 +70,7 @@ void LogFollower::tick() {
     if (ticking_) return;
     ticking_ = true;
     interrupted_ = false;
-    struct EndOfTick {
-        LogFollower& f;
-        ~EndOfTick() { f.ticking_ = false; }
-    } endOfTick{*this};
+    const auto endOfTick = qScopeGuard([this] { ticking_ = false; });
 
     view_.disarmTimer();
 
