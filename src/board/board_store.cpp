@@ -68,7 +68,8 @@ BoardStore::BoardStore(const QString& folder)
                             .arg(version.value(0).toInt()));
         }
     } catch (...) {
-        QSqlDatabase::database(connection_).close();
+        db.close();
+        db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connection_);
         throw;
     }
