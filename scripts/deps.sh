@@ -2,6 +2,8 @@
 # Installs the Debian packages the build, the tests and the program need; silent when all are there.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-noto-cjk xvfb xauth libbenchmark-dev)
+# The results page's test drives headless Chromium through WebDriver.
+pkgs+=(chromium chromium-driver python3-selenium)
 [ "${SOKUHO_EXTRA_PKGS:-}" ] && pkgs+=(${SOKUHO_EXTRA_PKGS})
 missing=()
 for p in "${pkgs[@]}"; do
