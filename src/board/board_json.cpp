@@ -1,0 +1,141 @@
+#include "board/board_json.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace sokuho::board {
+
+namespace {
+
+QByteArray compact(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QJsonValue timeOrNull(const std::optional<long long>& ms) {
+    return ms ? QJsonValue(isoUtc(*ms)) : QJsonValue(QJsonValue::Null);
+}
+
+QByteArray csvField(const QString& value) {
+    QByteArray bytes = value.toUtf8();
+    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
+        bytes.contains('\r')) {
+        bytes.replace("\"", "\"\"");
+        return '"' + bytes + '"';
+    }
+    return bytes;
+}
+
+}  // namespace
+
+QString isoUtc(long long ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+QByteArray racesJson(const Standings& standings) {
+    QJsonArray races;
+    for (const RaceRecord& race : standings.races()) {
+        QJsonArray runs;
+        for (const auto& [number, run] : race.runs) runs.append(number);
+        races.append(QJsonObject{{"race", race.code},
+                                 {"runs", runs},
+                                 {"updated", race.updatedMs ? QJsonValue(isoUtc(race.updatedMs))
+                                                            : QJsonValue(QJsonValue::Null)}});
+    }
+    QJsonValue designated(QJsonValue::Null);
+    if (const auto& d = standings.designated()) {
+        designated = QJsonObject{{"race", d->race}, {"run", d->run}};
+    }
+    return compact(QJsonObject{{"designated", designated}, {"races", races}});
+}
+
+QByteArray runJson(const RunView& view, bool designated) {
+    QJsonArray onCourse;
+    for (const OnCourseRow& row : view.onCourse) {
+        onCourse.append(QJsonObject{{"bib", row.bib}, {"since", isoUtc(row.sinceMs)}});
+    }
+    QJsonArray ranked;
+    for (const RankedRow& row : view.ranked) {
+        QJsonObject o{{"rank", row.rank ? QJsonValue(*row.rank) : QJsonValue(QJsonValue::Null)},
+                      {"bib", row.bib},
+                      {"time", row.time},
+                      {"behind", row.behind},
+                      {"status", QStringLiteral("FIN")},
+                      {"changed", isoUtc(row.changedMs)}};
+        if (view.run == 2) {
+            o.insert("run1", row.run1);
+            o.insert("total", row.total);
+        }
+        ranked.append(o);
+    }
+    QJsonArray out;
+    for (const OutRow& row : view.out) {
+        out.append(QJsonObject{
+            {"bib", row.bib}, {"status", row.status}, {"changed", isoUtc(row.changedMs)}});
+    }
+    return compact(QJsonObject{
+        {"race", view.race},
+        {"run", view.run},
+        {"designated", designated},
+        {"version", view.version},
+        {"updated",
+         view.updatedMs ? QJsonValue(isoUtc(view.updatedMs)) : QJsonValue(QJsonValue::Null)},
+        {"next", view.next.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(view.next)},
+        {"onCourse", onCourse},
+        {"ranked", ranked},
+        {"out", out}});
+}
+
+QByteArray runCsv(const RunView& view) {
+    QByteArray csv = "rank,bib,time,behind,run1,total,status\r\n";
+    for (const RankedRow& row : view.ranked) {
+        csv += (row.rank ? QByteArray::number(*row.rank) : QByteArray()) + ',' + csvField(row.bib) +
+               ',' + csvField(row.time) + ',' + csvField(row.behind) + ',' + csvField(row.run1) +
+               ',' + csvField(row.total) + ",FIN\r\n";
+    }
+    for (const OutRow& row : view.out) {
+        csv += ',' + csvField(row.bib) + ",,,,," + row.status.toLatin1() + "\r\n";
+    }
+    return csv;
+}
+
+QByteArray messageJson(const Message& message) {
+    return compact(QJsonObject{{"text", message.text},
+                               {"received", timeOrNull(message.receivedMs)},
+                               {"version", message.version}});
+}
+
+QByteArray feedJson(const BoardState& state) {
+    QJsonArray feed;
+    const auto& entries = state.feed();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        feed.append(QJsonObject{
+            {"id", it->id},
+            {"received", isoUtc(it->receivedMs)},
+            {"peer", it->peer},
+            {"script", it->script},
+            {"target", it->target},
+            {"taken", it->understood ? QStringLiteral("ok") : QStringLiteral("not understood")},
+            {"reason", it->reason}});
+    }
+    return compact(QJsonObject{{"feed", feed}});
+}
+
+QByteArray runNotice(const QString& race, int run, long long version) {
+    return compact(
+        QJsonObject{{"topic", "run"}, {"race", race}, {"run", run}, {"version", version}});
+}
+
+QByteArray messageNotice(long long version) {
+    return compact(QJsonObject{{"topic", "message"}, {"version", version}});
+}
+
+QByteArray designatedNotice(const Designation& designated, long long version) {
+    return compact(QJsonObject{{"topic", "designated"},
+                               {"race", designated.race},
+                               {"run", designated.run},
+                               {"version", version}});
+}
+
+}  // namespace sokuho::board

@@ -1,0 +1,27 @@
+#pragma once
+// The board's answers as the page and the API's users read them: compact JSON in UTF-8, the
+// ranking also as CSV, and the small notices of the live socket. The layout of every document
+// is written down in docs/board-api.md.
+
+#include <QByteArray>
+#include <QString>
+
+#include "board/board_state.h"
+#include "board/run_ranking.h"
+
+namespace sokuho::board {
+
+// "2026-12-15T10:02:03.123Z"
+QString isoUtc(long long ms);
+
+QByteArray racesJson(const Standings& standings);
+QByteArray runJson(const RunView& view, bool designated);
+QByteArray runCsv(const RunView& view);
+QByteArray messageJson(const Message& message);
+QByteArray feedJson(const BoardState& state);
+
+QByteArray runNotice(const QString& race, int run, long long version);
+QByteArray messageNotice(long long version);
+QByteArray designatedNotice(const Designation& designated, long long version);
+
+}  // namespace sokuho::board

@@ -1,0 +1,39 @@
+#pragma once
+// Everything the board shows, made from the stored requests one by one in arrival order: the
+// standings and the operator's feed of the latest requests with how each was taken.
+
+#include <QString>
+#include <deque>
+
+#include "board/ingest_report.h"
+#include "board/standings.h"
+
+namespace sokuho::board {
+
+struct FeedEntry {
+    long long id = 0;
+    long long receivedMs = 0;
+    QString peer;
+    QString script;
+    QString target;
+    bool understood = true;
+    QString reason;  // empty when understood
+};
+
+class BoardState {
+public:
+    static constexpr std::size_t kFeedLength = 200;
+
+    Changes apply(const StoredRequest& request);
+
+    const Standings& standings() const { return standings_; }
+    const std::deque<FeedEntry>& feed() const { return feed_; }  // oldest first
+    long long lastId() const { return lastId_; }
+
+private:
+    Standings standings_;
+    std::deque<FeedEntry> feed_;
+    long long lastId_ = 0;
+};
+
+}  // namespace sokuho::board

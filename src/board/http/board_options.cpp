@@ -1,0 +1,98 @@
+#include "board/http/board_options.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace sokuho::board {
+
+std::optional<std::pair<QHostAddress, quint16>> parseListenAddress(const QString& text) {
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0) return std::nullopt;
+    QString host = text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint port = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || port > 65535) return std::nullopt;
+    if (host == QLatin1String("localhost")) host = QStringLiteral("127.0.0.1");
+    QHostAddress address;
+    if (!address.setAddress(host)) return std::nullopt;
+    return std::make_pair(address, quint16(port));
+}
+
+std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Live results board: takes the uploader's reports and shows them on a web page."));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    const QCommandLineOption listen(
+        QStringLiteral("listen"),
+        QStringLiteral("Address and port to listen on (default 127.0.0.1:80)."),
+        QStringLiteral("ADDR:PORT"));
+    const QCommandLineOption data(
+        QStringLiteral("data"),
+        QStringLiteral("Data folder (default $XDG_DATA_HOME/sokuho-board)."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption prefix(
+        QStringLiteral("prefix"),
+        QStringLiteral("Path of the uploader's scripts (default /zefa/)."), QStringLiteral("PATH"));
+    const QCommandLineOption secret(
+        QStringLiteral("ingest-secret"),
+        QStringLiteral("Take reports from any address, but only under a secret path."));
+    parser.addOptions({help, listen, data, prefix, secret});
+    if (!parser.parse(QStringList{QStringLiteral("sokuho-board")} + arguments))
+        return OptionsError{parser.errorText()};
+    if (parser.isSet(help)) return OptionsError{parser.helpText(), true};
+    if (!parser.positionalArguments().isEmpty())
+        return OptionsError{
+            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first())};
+
+    BoardOptions options;
+    if (parser.isSet(listen)) {
+        const auto where = parseListenAddress(parser.value(listen));
+        if (!where)
+            return OptionsError{
+                QStringLiteral("--listen wants ADDR:PORT, not %1").arg(parser.value(listen))};
+        options.address = where->first;
+        options.port = where->second;
+    }
+    options.dataDir =
+        parser.isSet(data)
+            ? parser.value(data)
+            : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                  .filePath(QStringLiteral("sokuho-board"));
+    if (parser.isSet(prefix)) {
+        QByteArray p = parser.value(prefix).toUtf8();
+        if (!p.startsWith('/')) p.prepend('/');
+        if (!p.endsWith('/')) p.append('/');
+        // The prefix is compared with the encoded request path, so it may hold only what a
+        // path carries as it is; and it must leave the page, the API and /live alone.
+        for (const char c : p) {
+            const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                               (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' ||
+                               c == '.';
+            if (!plain)
+                return OptionsError{
+                    QStringLiteral("--prefix may hold letters, digits and - _ . / only")};
+        }
+        if (p == "/" || p.startsWith("/api/") || p == "/live/" || p.contains("//") ||
+            p.contains("/./") || p.contains("/../"))
+            return OptionsError{QStringLiteral("--prefix %1 would hide the page or the API")
+                                    .arg(QString::fromUtf8(p))};
+        options.prefix = p;
+    }
+    options.ingestSecret = parser.isSet(secret);
+    return options;
+}
+
+QString httpOrigin(const QHostAddress& address, quint16 port) {
+    QString host = address.toString();
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return QStringLiteral("http://") + host +
+           (port == 80 ? QString() : QLatin1Char(':') + QString::number(port));
+}
+
+}  // namespace sokuho::board

@@ -1,0 +1,35 @@
+#pragma once
+// The command line of sokuho-board:
+//   sokuho-board [--listen ADDR:PORT] [--data DIR] [--prefix /zefa/] [--ingest-secret]
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <variant>
+
+namespace sokuho::board {
+
+struct BoardOptions {
+    QHostAddress address = QHostAddress::LocalHost;
+    quint16 port = 80;
+    QString dataDir;  // $XDG_DATA_HOME/sokuho-board unless given
+    QByteArray prefix = "/zefa/";
+    bool ingestSecret = false;
+};
+
+struct OptionsError {
+    QString text;
+    bool help = false;  // --help or --version: print the text and end well
+};
+
+// "127.0.0.1:8080", "[::1]:0", "0.0.0.0:80". Nothing on a bad address or port.
+std::optional<std::pair<QHostAddress, quint16>> parseListenAddress(const QString& text);
+
+// The arguments without the program's name.
+std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& arguments);
+
+// "http://127.0.0.1:8080" (the port left out when 80; an IPv6 address in brackets).
+QString httpOrigin(const QHostAddress& address, quint16 port);
+
+}  // namespace sokuho::board

@@ -1,0 +1,100 @@
+// sokuho-board: the results board. Takes what the uploader sends, keeps it, and shows the live
+// results on a web page.
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+
+#include "board/board_state.h"
+#include "board/board_store.h"
+#include "board/http/board_options.h"
+#include "board/http/board_server.h"
+#include "board/http/bounded_tcp_server.h"
+#include "board/http/ingest_secret.h"
+#include "platform/error.h"
+
+using namespace sokuho;
+using namespace sokuho::board;
+
+namespace {
+
+// Exit codes: 2 a bad command line or data folder, 3 no listening on the address.
+constexpr int kBadStart = 2;
+constexpr int kCannotListen = 3;
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto n = ::write(signalPipe[1], &byte, 1);
+}
+
+void printLine(const QString& text, FILE* to = stdout) {
+    std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(to);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sokuho-board"));
+
+    const auto parsed = parseBoardOptions(app.arguments().mid(1));
+    if (const auto* e = std::get_if<OptionsError>(&parsed)) {
+        printLine(e->help ? e->text : QStringLiteral("sokuho-board: ") + e->text,
+                  e->help ? stdout : stderr);
+        return e->help ? 0 : kBadStart;
+    }
+    const BoardOptions& options = std::get<BoardOptions>(parsed);
+
+    // SIGTERM and SIGINT end the event loop, so the store is closed as on any other exit.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return kBadStart;
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app,
+                     [] { QCoreApplication::quit(); });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    try {
+        BoardServerConfig config;
+        config.prefix = options.prefix;
+        if (options.ingestSecret) config.token = loadOrCreateIngestToken(options.dataDir);
+
+        BoardStore store(options.dataDir);
+        BoardState state;
+        store.forEach([&state](const StoredRequest& r) { state.apply(r); });
+
+        auto* listener = new BoundedTcpServer({}, config.limits);
+        if (!listener->listen(options.address, options.port)) {
+            printLine(
+                QStringLiteral("sokuho-board: cannot listen on %1: %2")
+                    .arg(httpOrigin(options.address, options.port).mid(7), listener->errorString()),
+                stderr);
+            delete listener;
+            return kCannotListen;
+        }
+        BoardServer server(store, state, config);
+        server.serveOn(listener);  // the HTTP server takes it over
+
+        const QString origin = httpOrigin(options.address, listener->serverPort());
+        printLine(QStringLiteral("listening on %1/").arg(origin));
+        if (options.ingestSecret) {
+            printLine(QStringLiteral("uploader base URL: %1%2%3/")
+                          .arg(origin, QString::fromUtf8(config.prefix),
+                               QString::fromLatin1(config.token)));
+        }
+        return app.exec();
+    } catch (const Error& e) {
+        printLine(QStringLiteral("sokuho-board: ") + e.text(), stderr);
+        return kBadStart;
+    }
+}

@@ -1,0 +1,139 @@
+#include "board/standings.h"
+
+namespace sokuho::board {
+
+const BibRecord* RunRecord::find(const QString& bib) const {
+    const auto it = bibIndex.find(bib);
+    return it == bibIndex.end() ? nullptr : &bibs[it->second];
+}
+
+const RunRecord* RaceRecord::find(int run) const {
+    const auto it = runs.find(run);
+    return it == runs.end() ? nullptr : &it->second;
+}
+
+const RaceRecord* Standings::race(const QString& code) const {
+    const auto it = raceIndex_.find(code);
+    return it == raceIndex_.end() ? nullptr : &races_[it->second];
+}
+
+RaceRecord& Standings::raceFor(const QString& code, Changes& changes) {
+    const auto it = raceIndex_.find(code);
+    if (it != raceIndex_.end()) return races_[it->second];
+    raceIndex_.emplace(code, races_.size());
+    RaceRecord added;
+    added.code = code;
+    races_.push_back(std::move(added));
+    changes.races = true;
+    return races_.back();
+}
+
+RunRecord& Standings::runFor(RaceRecord& race, int run, Changes& changes) {
+    auto [it, added] = race.runs.try_emplace(run);
+    if (added) {
+        it->second.run = run;
+        changes.races = true;
+    }
+    return it->second;
+}
+
+void Standings::touched(RaceRecord& race, RunRecord& run, long long version, long long receivedMs,
+                        Changes& changes) {
+    run.version = version;
+    run.updatedMs = receivedMs;
+    race.updatedMs = receivedMs;
+    version_ = version;
+    for (const auto& [code, number] : changes.runs) {
+        if (code == race.code && number == run.run) return;
+    }
+    changes.runs.emplace_back(race.code, run.run);
+}
+
+Changes Standings::apply(const Report& report, long long version, long long receivedMs) {
+    Changes changes;
+    switch (report.kind) {
+        case Report::Kind::NotUnderstood:
+            break;
+        case Report::Kind::Message:
+            if (report.message != message_.text || !message_.receivedMs) {
+                message_.text = report.message;
+                message_.receivedMs = receivedMs;
+                message_.version = version;
+                version_ = version;
+                changes.message = true;
+            }
+            break;
+        case Report::Kind::Designation: {
+            RaceRecord& race = raceFor(report.race, changes);
+            runFor(race, report.run, changes);
+            if (!designated_ || designated_->race != report.race ||
+                designated_->run != report.run) {
+                designated_ = Designation{report.race, report.run};
+                designatedVersion_ = version;
+                version_ = version;
+                changes.designated = true;
+            }
+            break;
+        }
+        case Report::Kind::NextStarter: {
+            RaceRecord& race = raceFor(report.race, changes);
+            RunRecord& run = runFor(race, report.run, changes);
+            if (run.next != report.bib) {
+                run.next = report.bib;
+                run.nextChangedMs = receivedMs;
+                touched(race, run, version, receivedMs, changes);
+            }
+            break;
+        }
+        case Report::Kind::Bib: {
+            RaceRecord& race = raceFor(report.race, changes);
+            RunRecord& run = runFor(race, report.run, changes);
+            bool changed = false;
+            auto it = run.bibIndex.find(report.bib);
+            if (it == run.bibIndex.end()) {
+                it = run.bibIndex.emplace(report.bib, run.bibs.size()).first;
+                BibRecord added;
+                added.bib = report.bib;
+                run.bibs.push_back(std::move(added));
+                changed = true;
+            }
+            BibRecord& rec = run.bibs[it->second];
+            const bool finished = report.status == BibStatus::Finished;
+            const std::string st1 = finished ? report.st1 : std::string();
+            const std::string st2 = finished ? report.st2 : std::string();
+            const std::string ttime = finished ? report.ttime : std::string();
+            if (changed || rec.status != report.status || rec.st1 != st1 || rec.st2 != st2 ||
+                rec.ttime != ttime) {
+                // A repeated start keeps the time it went on course.
+                if (changed || rec.status != report.status) rec.sinceMs = receivedMs;
+                rec.status = report.status;
+                rec.st1 = st1;
+                rec.st2 = st2;
+                rec.ttime = ttime;
+                rec.changedMs = receivedMs;
+                changed = true;
+            }
+            // The announced bib has moved on once anything else is heard of it.
+            if (run.next == report.bib) {
+                run.next.clear();
+                run.nextChangedMs = receivedMs;
+                changed = true;
+            }
+            if (changed) {
+                touched(race, run, version, receivedMs, changes);
+                // A second run shows each bib's first-run time and the total, so a change of
+                // a first-run record is a change of the second run's row as well.
+                if (report.run == 1) {
+                    if (auto second = race.runs.find(2);
+                        second != race.runs.end() && second->second.find(report.bib)) {
+                        touched(race, second->second, version, receivedMs, changes);
+                    }
+                }
+            }
+            break;
+        }
+    }
+    return changes;
+}
+
+}  // namespace sokuho::board
