@@ -421,7 +421,7 @@
       // Too long for one line: let it travel, at a reading pace.
       const distance = el.tickerText.scrollWidth - band;
       el.tickerText.style.setProperty("--ticker-distance", `${distance}px`);
-      el.tickerText.style.setProperty("--ticker-seconds", `${Math.max(6, distance / 40)}s`);
+      el.tickerText.style.setProperty("--ticker-seconds", `${4 + distance / 30}s`);
       el.ticker.classList.add("is-scrolling");
     }
   }
