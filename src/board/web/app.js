@@ -187,11 +187,14 @@
       return;
     }
     if (state.view !== view) return;  // the viewer chose another run meanwhile
-    if (body) state.run = body;
-    else if (!state.run || state.run.race !== view.race || state.run.run !== view.run) {
+    if (body) {
+      state.run = body;
+    } else if (!state.run || state.run.race !== view.race || state.run.run !== view.run) {
       // A 304 for a run we no longer hold: ask for the whole body.
       state.etags.delete(url);
       state.run = await fetchJson(url);
+    } else {
+      return;  // unchanged: leave the table (and the big screen's page) as it is
     }
     renderRun();
   });
@@ -231,6 +234,7 @@
     if (!changed) return false;
     state.view = view ? { race: view.race, run: Number(view.run) } : null;
     state.run = null;
+    el.tableWindow.scrollTop = 0;
     if (!screenMode && byViewer && state.view) {
       history.replaceState(null, "", `#${encodeURIComponent(view.race)}/${view.run}`);
     }
@@ -377,7 +381,6 @@
     el.updated.textContent = data && data.updated ? clockText(new Date(data.updated)) : "--:--:--";
     if (data && data.updated) el.updated.dateTime = data.updated;
     markFresh();
-    if (screenMode) resetPaging();
   }
 
   function renderOnCourse(list) {
@@ -529,10 +532,6 @@
       renderRun();
       loadRun();
     }
-  }
-
-  function resetPaging() {
-    el.tableWindow.scrollTop = 0;
   }
 
   function turnPage() {
