@@ -29,6 +29,7 @@
     next: $("next"),
     onCourse: $("on-course"),
     onCourseNone: $("on-course-none"),
+    onCourseCount: $("on-course-count"),
     ranking: $("ranking"),
     head: $("ranking-head"),
     ranked: $("ranked"),
@@ -394,6 +395,7 @@
       return li;
     }));
     el.onCourseNone.hidden = list.length > 0;
+    el.onCourseCount.textContent = list.length > 1 ? `${list.length}人` : "";
     tickClocks();
   }
 
