@@ -7,6 +7,7 @@ small race the way the uploader does, and drives headless Chromium through WebDr
 - the ranking comes in order with its behind times, ties sharing a rank, and DNS/DNF/DSQ after;
 - a finish sent while the page is open shows within a second, without a reload;
 - a text message made of markup shows as those characters and runs nothing;
+- a new designation takes the page to that run;
 - the browser reports no error (a Content-Security-Policy violation would be one).
 
 Everything it starts is stopped on every way out, and the whole run is bounded in time.
@@ -235,6 +236,16 @@ def run(args, workdir):
         board.message("")
         wait_for(driver, PUSH_SECONDS, "the ticker cleared",
                  lambda d: not d.find_element(By.ID, "ticker").is_displayed())
+
+        # The page follows the designated race and run when the desk changes it.
+        board.report("zek=009&status=START-2&run=2")
+        board.get(f"zefa/settaikai.php?tcode={RACE}&run=2&send=10:30:00")
+        wait_for(driver, PUSH_SECONDS, "the second run shown",
+                 lambda d: d.execute_script(
+                     "const b = document.querySelector('#run-choice [aria-pressed=true]');"
+                     "return b ? b.dataset.run : null;") == "2")
+        wait_for(driver, PUSH_SECONDS, "bib 009 on course in the second run",
+                 lambda d: d.find_element(By.ID, "on-course").text.startswith("009"))
 
         errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
         check(not errors, "the browser reported errors: " + repr(errors))

@@ -46,6 +46,7 @@
     designated: null,    // {race, run} or null
     view: null,          // {race, run} shown now
     followDesignated: true,
+    viewerChose: false,  // a run the viewer picked stays, whatever begins elsewhere
     run: null,           // the shown run's standings
     etags: new Map(),    // url -> ETag of the body we hold
     clockOffset: 0,      // board clock minus our clock, ms
@@ -231,7 +232,10 @@
 
   function setView(view, byViewer) {
     const changed = !sameView(view, state.view);
-    if (byViewer) state.followDesignated = !state.designated || sameView(view, state.designated);
+    if (byViewer) {
+      state.followDesignated = !state.designated || sameView(view, state.designated);
+      state.viewerChose = !(state.designated && sameView(view, state.designated));
+    }
     if (!changed) return false;
     state.view = view ? { race: view.race, run: Number(view.run) } : null;
     state.run = null;
@@ -245,6 +249,11 @@
   function chooseView() {
     let view = state.view;
     if (state.followDesignated && state.designated) view = state.designated;
+    if (!state.viewerChose && !state.designated && view) {
+      // Nobody chose and nothing is designated: go on to the second run when it begins.
+      const race = state.races.find((r) => r.race === view.race);
+      if (race && latestRunOf(race) > Number(view.run)) view = { race: race.race, run: latestRunOf(race) };
+    }
     if (!view || !state.races.some((r) => r.race === view.race)) {
       if (state.designated) {
         view = state.designated;
@@ -587,6 +596,7 @@
     if (fromHash) {
       state.view = fromHash;
       state.followDesignated = false;
+      state.viewerChose = true;
     }
     wireControls();
     renderChooser();
