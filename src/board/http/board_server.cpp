@@ -163,16 +163,37 @@ void BoardServer::ingest(const QHttpServerRequest& request, QTcpSocket* socket,
               textAnswer(Status::BadRequest, "400 " + QByteArray::fromStdString(fault)));
         return;
     }
-    try {
-        store_.append(stored);
-    } catch (const Error& e) {
-        reply(request, socket,
-              textAnswer(Status::InternalServerError, "500 not stored: " + e.text().toUtf8()));
-        return;
+    waiting_.push_back(Waiting{std::move(stored), makeResponder(request, socket), socket});
+    if (!commitQueued_) {
+        commitQueued_ = true;
+        // After the requests that arrived with this one have been read.
+        QMetaObject::invokeMethod(this, &BoardServer::commitWaiting, Qt::QueuedConnection);
     }
-    const Changes changes = state_.apply(stored);
-    reply(request, socket, textAnswer(Status::Ok, "OK"));
-    publish(changes);
+}
+
+void BoardServer::commitWaiting() {
+    commitQueued_ = false;
+    std::vector<Waiting> batch;
+    batch.swap(waiting_);
+    std::vector<StoredRequest*> requests;
+    for (Waiting& w : batch) requests.push_back(&w.request);
+    QByteArray failure;
+    try {
+        store_.append(requests);
+    } catch (const Error& e) {
+        failure = e.text().toUtf8();
+    }
+    for (Waiting& w : batch) {
+        if (!failure.isEmpty()) {
+            if (w.socket)
+                textAnswer(Status::InternalServerError, "500 not stored: " + failure)
+                    .write(std::move(w.responder));
+            continue;
+        }
+        const Changes changes = state_.apply(w.request);
+        if (w.socket) textAnswer(Status::Ok, "OK").write(std::move(w.responder));
+        publish(changes);
+    }
 }
 
 void BoardServer::api(const QHttpServerRequest& request, QTcpSocket* socket,
