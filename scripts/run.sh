@@ -70,7 +70,7 @@ if [ "$demo" = 1 ]; then
     log_file=$(head -n 1 "$run_dir/sim.out")
     if [ -f "$log_file" ]; then
         echo "Demo race being written to: $log_file"
-        echo "In the window: category アルペン, double-click the file field and choose that file," \
+        echo "In the window: category AL, double-click the file field and choose that file," \
             "then press 速報データ送信開始."
     else
         echo "The race simulator did not start:" >&2
