@@ -51,27 +51,39 @@ std::string statusValue(ReportKind kind, std::string_view runText) {
     throw std::invalid_argument("unknown report kind");
 }
 
-std::string statusReportUrl(std::string_view targetUrl, std::string_view raceCode, ReportKind kind,
-                            int bib, std::string_view runText, std::string_view sendStamp) {
+std::string statusReportLine(std::string_view targetUrl, std::string_view raceCode, ReportKind kind,
+                             int bib, std::string_view runText) {
     if (kind == ReportKind::FinishTime)
         throw std::invalid_argument("the finish time has its own report URL");
     return join({targetUrl, "pravelon.php?tcode=", raceCode, "&zek=", bibText(bib),
-                 "&status=", statusValue(kind, runText), "&run=", runText, "&send=", sendStamp});
+                 "&status=", statusValue(kind, runText), "&run=", runText});
+}
+
+std::string statusReportUrl(std::string_view targetUrl, std::string_view raceCode, ReportKind kind,
+                            int bib, std::string_view runText, std::string_view sendStamp) {
+    return withSendStamp(statusReportLine(targetUrl, raceCode, kind, bib, runText), sendStamp);
 }
 
 std::string finishReportUrl(std::string_view targetUrl, std::string_view raceCode, int bib,
                             std::string_view runText, std::string_view compactTime,
                             std::string_view longTime, std::string_view finishStamp,
                             std::string_view sendStamp) {
+    return withSendStamp(
+        finishReportLine(targetUrl, raceCode, bib, runText, compactTime, longTime, finishStamp),
+        sendStamp);
+}
+
+std::string finishReportLine(std::string_view targetUrl, std::string_view raceCode, int bib,
+                             std::string_view runText, std::string_view compactTime,
+                             std::string_view longTime, std::string_view finishStamp) {
     const std::string clock = finishClockText(finishStamp);
     const std::string head =
         join({targetUrl, "pravelon.php?tcode=", raceCode, "&zek=", bibText(bib)});
     if (runText == "1")
         return join({head, "&st1=", compactTime, "&st2=&ttime=", compactTime,
-                     "&fl=F&timeod=", longTime, "&altime=", clock, "&run=1", "&status=FINISH1",
-                     "&send=", sendStamp});
+                     "&fl=F&timeod=", longTime, "&altime=", clock, "&run=1", "&status=FINISH1"});
     return join({head, "&st2=", compactTime, "&ttime=", compactTime, "&fl2=F&timeod=", longTime,
-                 "&altime2=", clock, "&run=2", "&status=FINISH2", "&send=", sendStamp});
+                 "&altime2=", clock, "&run=2", "&status=FINISH2"});
 }
 
 std::string raceDesignationUrl(std::string_view targetUrl, std::string_view raceCode,

@@ -33,8 +33,13 @@ std::string finishClockText(std::string_view stamp);
 std::string statusValue(ReportKind kind, std::string_view runText);
 
 // targetUrl + "pravelon.php?tcode=" + raceCode + "&zek=" + bib + "&status=" + status + "&run=" +
-// run + "&send=" + stamp, for the five reports other than the finish time. Passing
+// run, for the five reports other than the finish time: the line as the timing application
+// writes it into the web log, which the sender completes with the send stamp. Passing
 // ReportKind::FinishTime throws std::invalid_argument: that report has its own builder.
+std::string statusReportLine(std::string_view targetUrl, std::string_view raceCode, ReportKind kind,
+                             int bib, std::string_view runText);
+
+// The status report line + "&send=" + stamp.
 std::string statusReportUrl(std::string_view targetUrl, std::string_view raceCode, ReportKind kind,
                             int bib, std::string_view runText, std::string_view sendStamp);
 
@@ -47,6 +52,11 @@ std::string finishReportUrl(std::string_view targetUrl, std::string_view raceCod
                             std::string_view runText, std::string_view compactTime,
                             std::string_view longTime, std::string_view finishStamp,
                             std::string_view sendStamp);
+
+// The finish report up to its last piece before "&send=": the line as the web log holds it.
+std::string finishReportLine(std::string_view targetUrl, std::string_view raceCode, int bib,
+                             std::string_view runText, std::string_view compactTime,
+                             std::string_view longTime, std::string_view finishStamp);
 
 // targetUrl + "settaikai.php?tcode=" + raceCode + "&run=" + run, without the stamp.
 std::string raceDesignationUrl(std::string_view targetUrl, std::string_view raceCode,

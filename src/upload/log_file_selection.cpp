@@ -12,6 +12,18 @@
 
 namespace sokuho {
 
+std::string weblogFolder(int category) {
+    return category == 0 ? "C:\\ZEFA Apli\\Alpine\\Weblog" : "C:\\ZEFA Apli\\Cross\\Weblog";
+}
+
+std::string weblogDayFolder(int category, const QDateTime& now) {
+    // Fixed places, as the user's date format lays the date out; a format of another order gives
+    // a name that is no date, and the caller falls back to the Weblog folder.
+    const std::string date = shortDate(now);
+    return weblogFolder(category) + "\\" + text::copy(date, 1, 4) + text::copy(date, 6, 2) +
+           text::copy(date, 9, 2);
+}
+
 void chooseLogFile(FollowerView& view, LogFollower& follower, const Services& services) {
     const int category = view.categoryIndex();
     if (category < 0) {
@@ -21,15 +33,8 @@ void chooseLogFile(FollowerView& view, LogFollower& follower, const Services& se
 
     follower.stopAndReset();
 
-    // The timing application names the day folder yyyymmdd; it is cut out of the short date
-    // by fixed places, as the user's date format lays it out.
-    const std::string date = shortDate(services.clock.now());
-    const std::string dayName =
-        text::copy(date, 1, 4) + text::copy(date, 6, 2) + text::copy(date, 9, 2);
-    const std::string weblog =
-        category == 0 ? "C:\\ZEFA Apli\\Alpine\\Weblog" : "C:\\ZEFA Apli\\Cross\\Weblog";
-    std::string folder = weblog + "\\" + dayName;
-    if (!folderExists(folder)) folder = weblog;
+    std::string folder = weblogDayFolder(category, services.clock.now());
+    if (!folderExists(folder)) folder = weblogFolder(category);
 
     const std::optional<QString> chosen = services.dialogs.openFile(localPath(folder));
     if (!chosen) return;

@@ -1,0 +1,288 @@
+#!/usr/bin/python3
+"""The results page in a real browser against the real board.
+
+Starts sokuho-board on a loopback port of its own choosing with a fresh data folder, sends it a
+small race the way the uploader does, and drives headless Chromium through WebDriver:
+
+- the ranking comes in order with its behind times, ties sharing a rank, and DNS/DNF/DSQ after;
+- a finish sent while the page is open shows within a second, without a reload;
+- a text message made of markup shows as those characters and runs nothing;
+- a new designation takes the page to that run;
+- the browser reports no error (a Content-Security-Policy violation would be one).
+
+Everything it starts is stopped on every way out, and the whole run is bounded in time.
+"""
+
+import argparse
+import ctypes
+import os
+import queue
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException, TimeoutException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+RACE = "AL2026121501"
+WHOLE_RUN_SECONDS = 150  # below CTest's limit, so the clean-up below always gets to run
+PUSH_SECONDS = 1.0
+MARKUP_MESSAGE = "<img src=x onerror=alert(1)>"
+
+CHROMIUM_FLAGS = [
+    "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--no-proxy-server", "--disable-extensions", "--window-size=1280,800",
+]
+
+# Only loopback, and never through a proxy from the environment.
+HTTP = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def die_with_parent():
+    # The board goes when this script goes, even if the script is killed outright.
+    libc = ctypes.CDLL(None, use_errno=True)
+    PR_SET_PDEATHSIG = 1
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+class Board:
+    def __init__(self, program, data):
+        self.process = subprocess.Popen(
+            [program, "--listen", "127.0.0.1:0", "--data", data],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+            preexec_fn=die_with_parent)
+        self.output = []
+        lines = queue.Queue()
+
+        def read():
+            for line in self.process.stdout:
+                self.output.append(line)
+                lines.put(line)
+
+        threading.Thread(target=read, daemon=True).start()
+        deadline = time.monotonic() + 20
+        self.base = None
+        while self.base is None:
+            left = deadline - time.monotonic()
+            if left <= 0 or self.process.poll() is not None:
+                raise Failure("the board did not say where it listens:\n" + "".join(self.output))
+            try:
+                line = lines.get(timeout=left)
+            except queue.Empty:
+                continue
+            m = re.search(r"listening on (http://127\.0\.0\.1:\d+/)", line)
+            if m:
+                self.base = m.group(1)
+
+    def get(self, target):
+        # As the uploader's navigator sends a log line: the blanks of the time texts escaped.
+        url = self.base + target.replace(" ", "%20")
+        with HTTP.open(url, timeout=10) as answer:
+            check(answer.status == 200, f"{target}: answered {answer.status}")
+
+    def report(self, query, stamp="10:00:00"):
+        self.get(f"zefa/pravelon.php?tcode={RACE}&{query}&send={stamp}")
+
+    def message(self, text):
+        boundary = "--------121526100000000"
+        body = (f"--{boundary}\r\n"
+                'Content-Disposition: form-data; name="fl"; filename="upfaileMG.txt"\r\n'
+                "Content-Type: FILE\r\n\r\n").encode("ascii")
+        body += text.encode("cp932") + b"\r\n\r\n" + f"--{boundary}--\r\n".encode("ascii")
+        request = urllib.request.Request(
+            self.base + "zefa/KivratTextMSG.php?send=10:00:00", data=body, method="POST",
+            headers={"Content-Type": "multipart/form-data; boundary=" + boundary})
+        with HTTP.open(request, timeout=10) as answer:
+            check(answer.status == 200, f"message: answered {answer.status}")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def finish1(bib, time_text):
+    compact = time_text.rjust(8)
+    minutes, rest = time_text.split(":") if ":" in time_text else ("0", time_text)
+    long_text = f"00:{int(minutes):02d}:{float(rest):05.2f}"
+    return (f"zek={bib}&st1={compact}&st2=&ttime={compact}&fl=F&timeod={long_text}"
+            f"&altime=10:00:00.0000&run=1&status=FINISH1")
+
+
+def send_race(board):
+    board.get(f"zefa/settaikai.php?tcode={RACE}&run=1&send=9:59:00")
+    finishes = {"001": "1:21.77", "002": "1:24.16", "003": "1:02.62", "005": "1:10.37",
+                "006": "1:10.37", "008": "1:15.00"}
+    for bib in ["001", "002", "003", "004", "005", "006", "008"]:
+        board.report(f"zek={bib}&status=NEXTSTN&run=1")
+        board.report(f"zek={bib}&status=START-1&run=1")
+        if bib in finishes:
+            board.report(finish1(bib, finishes[bib]))
+    board.report("zek=004&status=DNFIN-1&run=1")
+    board.report("zek=007&status=DNSTT-1&run=1")
+    board.report("zek=008&status=DNQRF-1&run=1")  # the jury's decision after the finish
+
+
+def cell_texts(driver, selector):
+    return driver.execute_script(
+        "return Array.from(document.querySelectorAll(arguments[0])).map("
+        "tr => Array.from(tr.cells).map(td => td.textContent.trim()));", selector)
+
+
+def ranking(driver):
+    return cell_texts(driver, "#ranked tr")
+
+
+def statuses(driver):
+    return [row[0] for row in cell_texts(driver, "#out tr")]
+
+
+def wait_for(driver, seconds, what, predicate):
+    try:
+        return WebDriverWait(driver, seconds, poll_frequency=0.05).until(lambda d: predicate(d))
+    except TimeoutException:
+        raise Failure(f"after {seconds} s still not: {what}") from None
+
+
+def run(args, workdir):
+    board = Board(args.board, os.path.join(workdir, "data"))
+    driver = None
+    try:
+        send_race(board)
+
+        options = webdriver.ChromeOptions()
+        options.binary_location = args.chromium
+        for flag in CHROMIUM_FLAGS:
+            options.add_argument(flag)
+        options.add_argument("--user-data-dir=" + os.path.join(workdir, "chromium"))
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        service = Service(args.chromedriver, log_path=os.path.join(workdir, "driver.log"))
+        driver = webdriver.Chrome(options=options, service=service)
+        driver.set_page_load_timeout(20)
+        driver.set_script_timeout(10)
+
+        driver.get(board.base)
+        wait_for(driver, 15, "the page live with 5 ranked and 3 out",
+                 lambda d: d.find_element(By.ID, "link").text == "ライブ"
+                 and len(ranking(d)) == 5 and len(statuses(d)) == 3)
+
+        # Rank, bib, time, behind; a tie shares its rank and the next rank is skipped.
+        expected = [
+            ["1", "003", "1:02.62", ""],
+            ["2", "005", "1:10.37", "+7.75"],
+            ["2", "006", "1:10.37", "+7.75"],
+            ["4", "001", "1:21.77", "+19.15"],
+            ["5", "002", "1:24.16", "+21.54"],
+        ]
+        check(ranking(driver) == expected, f"ranking {ranking(driver)}, expected {expected}")
+        check(sorted(statuses(driver)) == ["DNF", "DNS", "DSQ"], f"out rows {statuses(driver)}")
+        out_bibs = cell_texts(driver, "#out tr")
+        check(sorted((r[0], r[1]) for r in out_bibs) == [("DNF", "004"), ("DNS", "007"),
+                                                        ("DSQ", "008")], f"out rows {out_bibs}")
+        check(driver.execute_script(
+            "const rows = Array.from(document.querySelectorAll('#ranking tbody tr'));"
+            "return rows.findIndex(r => r.closest('#out')) === 5;"),
+            "DNS/DNF/DSQ rows come after the ranked ones")
+
+        # A finish while the page is open: pushed, not polled (the poll is every 5 s), and no
+        # reload (the mark set now would be gone).
+        driver.execute_script("window.__stillTheSamePage = true;")
+        board.report(finish1("009", "59.99"))
+        wait_for(driver, PUSH_SECONDS, "bib 009 leads the ranking",
+                 lambda d: ranking(d)[:2] == [["1", "009", "59.99", ""],
+                                              ["2", "003", "1:02.62", "+2.63"]])
+        check(driver.execute_script("return window.__stillTheSamePage === true;"),
+              "the page was reloaded")
+
+        # Markup in a message is text: the characters show, no element is made, nothing runs.
+        board.message(MARKUP_MESSAGE)
+        wait_for(driver, PUSH_SECONDS, "the message in the ticker",
+                 lambda d: d.execute_script(
+                     "return document.getElementById('ticker-text').textContent") ==
+                 MARKUP_MESSAGE)
+        check(driver.execute_script("return document.querySelectorAll('img').length") == 0,
+              "the message made an element")
+        check(driver.find_element(By.ID, "ticker").is_displayed(), "the ticker is hidden")
+        try:
+            alert = driver.switch_to.alert
+            raise Failure("the message ran a script: an alert says " + alert.text)
+        except NoAlertPresentException:
+            pass
+
+        # The empty message clears the ticker.
+        board.message("")
+        wait_for(driver, PUSH_SECONDS, "the ticker cleared",
+                 lambda d: not d.find_element(By.ID, "ticker").is_displayed())
+
+        # The page follows the designated race and run when the desk changes it.
+        board.report("zek=009&status=START-2&run=2")
+        board.get(f"zefa/settaikai.php?tcode={RACE}&run=2&send=10:30:00")
+        wait_for(driver, PUSH_SECONDS, "the second run shown",
+                 lambda d: d.execute_script(
+                     "const b = document.querySelector('#run-choice [aria-pressed=true]');"
+                     "return b ? b.dataset.run : null;") == "2")
+        wait_for(driver, PUSH_SECONDS, "bib 009 on course in the second run",
+                 lambda d: d.find_element(By.ID, "on-course").text.startswith("009"))
+
+        errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
+        check(not errors, "the browser reported errors: " + repr(errors))
+        print("ok: ranking, DNS/DNF/DSQ, live update, markup message, no browser errors")
+    except Exception:
+        sys.stdout.write("board output:\n" + "".join(board.output))
+        raise
+    finally:
+        if driver is not None:
+            driver.quit()
+        board.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--board", required=True)
+    parser.add_argument("--chromium", default="/usr/bin/chromium")
+    parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
+    args = parser.parse_args()
+
+    def give_up(signum, frame):
+        raise Failure(f"stopped by signal {signum}")
+
+    signal.signal(signal.SIGTERM, give_up)
+    signal.signal(signal.SIGALRM, give_up)
+    signal.alarm(WHOLE_RUN_SECONDS)
+    workdir = tempfile.mkdtemp(prefix="board-page-test-")
+    try:
+        run(args, workdir)
+    except Failure as failure:
+        print("FAIL:", failure)
+        return 1
+    finally:
+        signal.alarm(0)
+        shutil.rmtree(workdir, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

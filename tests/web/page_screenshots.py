@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""Pictures of the results page in the middle of a race (not a test).
+
+Starts sokuho-board on a loopback port with a fresh data folder, sends it the first part of a
+simulated alpine race made by sokuho-sim (all but the last lines a minute early, so that only
+the last changes are marked as recent), a text message, and saves what headless Chromium shows
+at desktop, phone and big-screen sizes:
+
+    tests/web/page_screenshots.py --board build/sokuho-board --sim build/sokuho-sim \
+        --out docs/screenshots
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from board_page_test import CHROMIUM_FLAGS, Board  # noqa: E402
+
+SHOTS = [  # name, viewport width and height, a phone?, query
+    ("board-desktop.png", 1280, 800, False, ""),
+    ("board-phone.png", 390, 844, True, ""),
+    ("board-screen.png", 1920, 1080, False, "?screen=1"),
+]
+
+
+def race_lines(sim, workdir):
+    log = os.path.join(workdir, "race.txt")
+    subprocess.run([sim, "--fast", "--racers", "24", "--seed", "3", "--race", "AL2026121501",
+                    "--base", "/", "--out", log], check=True, stdout=subprocess.DEVNULL)
+    with open(log, "rb") as f:
+        return [line.decode("cp932") for line in f.read().split(b"\r\n") if line]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--board", required=True)
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--chromium", default="/usr/bin/chromium")
+    parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
+    args = parser.parse_args()
+
+    workdir = tempfile.mkdtemp(prefix="board-shots-")
+    board = Board(args.board, os.path.join(workdir, "data"))
+    driver = None
+    try:
+        lines = race_lines(args.sim, workdir)
+        # Up to the middle of the second run: the first run whole, a few on course in the second.
+        run2 = [i for i, line in enumerate(lines) if "run=2" in line]
+        stop = run2[len(run2) * 2 // 3]
+        board.get("zefa/settaikai.php?tcode=AL2026121501&run=2&send=12:59:00")
+        for line in lines[:stop - 4]:
+            board.get("zefa/" + line.lstrip("/") + "&send=13:00:00")
+        board.message("2本目終了後、表彰式は14時からスタートハウス前で行います。")
+        time.sleep(61)  # what came before is no longer "recent" on the page
+        for line in lines[stop - 4:stop]:
+            board.get("zefa/" + line.lstrip("/") + "&send=13:20:00")
+
+        options = webdriver.ChromeOptions()
+        options.binary_location = args.chromium
+        for flag in CHROMIUM_FLAGS:
+            options.add_argument(flag)
+        options.add_argument("--hide-scrollbars")
+        options.add_argument("--user-data-dir=" + os.path.join(workdir, "chromium"))
+        driver = webdriver.Chrome(options=options, service=Service(args.chromedriver))
+        os.makedirs(args.out, exist_ok=True)
+        for name, width, height, phone, query in SHOTS:
+            # The viewport itself at the size, not the window around it.
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": 1, "mobile": phone})
+            driver.get(board.base + query)
+            time.sleep(3)
+            driver.save_screenshot(os.path.join(args.out, name))
+            print(os.path.join(args.out, name))
+    finally:
+        if driver is not None:
+            driver.quit()
+        board.stop()
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
