@@ -208,36 +208,44 @@ contents() {
     finish
 }
 
+# Globals: the exit trap runs after board() has returned and its locals are gone.
+board_pid=""
+board_data=""
+board_log=""
+stop_board() {
+    if [ -n "$board_pid" ]; then
+        kill "$board_pid" 2>/dev/null || true
+        wait "$board_pid" 2>/dev/null || true
+    fi
+    rm -rf "$board_data" "$board_log"
+}
+
 board() {
     local out=$1 state=$2
     [ "$state" = built ] || skip "this tree builds no sokuho-board; the installed board is not run"
-    local deb root data log pid=""
+    local deb root
     deb=$(the_deb "$out")
     root=$out/board-root
     extract "$deb" "$root"
-    data=$(mktemp -d)
-    log=$(mktemp)
-    stop_board() {
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-        rm -rf "$data" "$log"
-    }
+    board_data=$(mktemp -d)
+    board_log=$(mktemp)
     trap stop_board EXIT
 
-    "$root/usr/bin/sokuho-board" --listen 127.0.0.1:0 --data "$data" >"$log" 2>&1 &
-    pid=$!
+    "$root/usr/bin/sokuho-board" --listen 127.0.0.1:0 --data "$board_data" >"$board_log" 2>&1 &
+    board_pid=$!
     local port="" address
     for _ in $(seq 1 200); do
-        address=$(grep -o -m1 'listening on http://127\.0\.0\.1:[0-9]*/' "$log" || true)
+        address=$(grep -o -m1 'listening on http://127\.0\.0\.1:[0-9]*/' "$board_log" || true)
         if [ -n "$address" ]; then
             port=${address##*:}
             port=${port%/}
             break
         fi
-        kill -0 "$pid" 2>/dev/null || break
+        kill -0 "$board_pid" 2>/dev/null || break
         sleep 0.1
     done
     if [ -z "$port" ] || [ "$port" = 0 ]; then
-        cat "$log" >&2
+        cat "$board_log" >&2
         echo "FAIL: the installed board did not say where it listens" >&2
         exit 1
     fi
@@ -251,7 +259,7 @@ board() {
     exec 3<&-
     echo "answer: ${status%$'\r'}"
     [[ "$status" == "HTTP/1."[01]" 200"* ]] || fail "the installed board answered a report with: $status"
-    [ -n "$(ls -A "$data")" ] || fail "the installed board stored nothing in --data"
+    [ -n "$(ls -A "$board_data")" ] || fail "the installed board stored nothing in --data"
     finish
 }
 
