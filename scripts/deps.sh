@@ -5,6 +5,8 @@ pkgs=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-noto-cjk xv
       qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite)
 # The results page's test drives headless Chromium through WebDriver.
 pkgs+=(chromium chromium-driver python3-selenium)
+# The package test builds, checks and unpacks the .deb.
+pkgs+=(dpkg-dev desktop-file-utils lintian file)
 [ "${SOKUHO_EXTRA_PKGS:-}" ] && pkgs+=(${SOKUHO_EXTRA_PKGS})
 missing=()
 for p in "${pkgs[@]}"; do
