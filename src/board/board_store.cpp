@@ -45,6 +45,7 @@ BoardStore::BoardStore(const QString& folder)
             throw Error(QStringLiteral("%1 cannot use a write-ahead log").arg(path_));
         }
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
         exec(QStringLiteral("CREATE TABLE IF NOT EXISTS board_schema (version INTEGER NOT NULL)"));
         exec(
             QStringLiteral("CREATE TABLE IF NOT EXISTS requests ("
@@ -121,6 +122,11 @@ void BoardStore::append(const std::vector<StoredRequest*>& requests) {
         throw Error(QStringLiteral("store: %1").arg(why));
     }
     for (std::size_t i = 0; i < requests.size(); ++i) requests[i]->id = ids[i];
+}
+
+void BoardStore::checkpoint() {
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
 }
 
 void BoardStore::forEach(const std::function<void(const StoredRequest&)>& visit) const {

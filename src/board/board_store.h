@@ -35,6 +35,11 @@ public:
     // Stores several in one transaction (one wait for the disk for all of them): all or none.
     void append(const std::vector<StoredRequest*>& requests);
 
+    // Folds the write-ahead log into the database. SQLite would otherwise do it inside a
+    // commit every thousand pages, making that report wait; the server calls this when ingest
+    // pauses instead.
+    void checkpoint();
+
     // Every stored request in arrival order.
     void forEach(const std::function<void(const StoredRequest&)>& visit) const;
 

@@ -59,6 +59,12 @@ BoardServer::BoardServer(BoardStore& store, BoardState& state, BoardServerConfig
       config_(std::move(config)),
       webSockets_(QStringLiteral("sokuho-board"), QWebSocketServer::NonSecureMode) {
     connect(&webSockets_, &QWebSocketServer::newConnection, this, &BoardServer::acceptWebSockets);
+    checkpointWhenQuiet_.setSingleShot(true);
+    checkpointWhenQuiet_.setInterval(1000);
+    connect(&checkpointWhenQuiet_, &QTimer::timeout, this, [this] {
+        store_.checkpoint();
+        commitsSinceCheckpoint_ = 0;
+    });
 }
 
 void BoardServer::serveOn(BoundedTcpServer* server) {
@@ -183,6 +189,13 @@ void BoardServer::commitWaiting() {
     } catch (const Error& e) {
         failure = e.text().toUtf8();
     }
+    // Checkpoint once ingest has paused for a second; a board that never pauses still
+    // checkpoints every few thousand commits, so the log cannot grow without end.
+    if (++commitsSinceCheckpoint_ >= 5000) {
+        store_.checkpoint();
+        commitsSinceCheckpoint_ = 0;
+    }
+    checkpointWhenQuiet_.start();
     for (Waiting& w : batch) {
         if (!failure.isEmpty()) {
             if (w.socket)
