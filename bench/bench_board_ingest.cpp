@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "reports/report_urls.h"
+#include "reports/time_texts.h"
 #include "transport/url_encoding.h"
 
 namespace {
@@ -53,8 +54,9 @@ QUrl reportUrl(const std::string& base, int i) {
         default: {
             char time[16];
             std::snprintf(time, sizeof time, "%d:%02d.%02d", 1 + bib % 2, bib % 60, bib % 100);
-            url = sokuho::finishReportUrl(base, "AL2026121501", bib, "1", time, "9:05:06.0000",
-                                          "9:05:07");
+            url = sokuho::finishReportUrl(base, "AL2026121501", bib, "1",
+                                          sokuho::CompactTimeText(time),
+                                          sokuho::ExpandTimeText(time), "9:05:06.0000", "9:05:07");
         }
     }
     const sokuho::HttpUrl http = sokuho::splitHttpUrl(url);

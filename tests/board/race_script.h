@@ -17,8 +17,10 @@
 #include <QStringList>
 #include <string>
 
+#include "messages/text_messages.h"
 #include "platform/cp932_text.h"
 #include "reports/report_urls.h"
+#include "reports/time_texts.h"
 
 namespace sokuho::test {
 
@@ -45,7 +47,8 @@ inline std::string reportUrl(const std::string& base, const QString& line) {
     if (verb == QLatin1String("fin")) {
         const std::string field =
             w.value(3).replace(QLatin1Char('_'), QLatin1Char(' ')).toStdString();
-        return finishReportUrl(base, kRaceCode, bib(2), runText(1), field, "9:05:06.0000", stamp);
+        return finishReportUrl(base, kRaceCode, bib(2), runText(1), CompactTimeText(field),
+                               ExpandTimeText(field), "9:05:06.0000", stamp);
     }
     if (verb == QLatin1String("log2")) {
         return base + "pravelon.php?tcode=" + kRaceCode + "&zek=" + w.value(1).toStdString() +

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "board_process.h"
+#include "messages/text_messages.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
 #include "race_script.h"

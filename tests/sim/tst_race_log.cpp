@@ -3,7 +3,7 @@
 
 #include "platform/cp932_text.h"
 #include "sim/race_log.h"
-#include "temp_wine_prefix.h"
+#include "support/temp_wine_prefix.h"
 
 using namespace sokuho;
 using namespace sokuho::sim;
