@@ -1,18 +1,14 @@
 #include "transport/http_poster.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QNetworkCookie>
-#include <QNetworkProxy>
-#include <QTcpSocket>
-#include <QTimer>
 #include <algorithm>
 #include <optional>
 
 #include "platform/cp932_text.h"
 #include "platform/error.h"
-#include "transport/http_response.h"
-#include "transport/time_limit_text.h"
+#include "transport/http_exchange.h"
+#include "transport/send_failure.h"
 #include "transport/url_encoding.h"
 
 namespace sokuho {
@@ -50,31 +46,13 @@ std::string buildRequest(const HttpUrl& url, const std::string& boundary, const 
     return head + body;
 }
 
-QString socketErrorText(QAbstractSocket::SocketError error, const HttpUrl& url,
-                        const QString& detail) {
-    const QString where =
-        QString::fromStdString(url.connectHost()) + QLatin1Char(':') + QString::number(url.port);
-    switch (error) {
-        case QAbstractSocket::ConnectionRefusedError:
-            return QStringLiteral("connection refused by %1").arg(where);
-        case QAbstractSocket::HostNotFoundError:
-            return QStringLiteral("host not found: %1").arg(QString::fromStdString(url.host));
-        case QAbstractSocket::NetworkError:
-            return QStringLiteral("network error with %1: %2").arg(where, detail);
-        default:
-            return QStringLiteral("sending to %1 failed: %2").arg(where, detail);
-    }
-}
-
 }  // namespace
 
 HttpPoster::HttpPoster() : HttpPoster(TimeLimits{}) {}
 
 HttpPoster::HttpPoster(TimeLimits limits) : limits_(limits) {}
 
-HttpPoster::~HttpPoster() {
-    closeConnection();
-}
+HttpPoster::~HttpPoster() = default;
 
 std::string HttpPoster::cookieHeader() const {
     std::string header;
@@ -111,12 +89,6 @@ void HttpPoster::keepCookies(const std::vector<std::string>& setCookies) {
     }
 }
 
-void HttpPoster::closeConnection() {
-    if (!socket_) return;
-    socket_->abort();
-    socket_.reset();
-}
-
 void HttpPoster::post(const std::string& urlText, const std::string& boundary,
                       const std::string& body) {
     if (posting_) throw Error(QStringLiteral("a message is still being sent"));
@@ -128,7 +100,6 @@ void HttpPoster::post(const std::string& urlText, const std::string& boundary,
             QStringLiteral("refused: the multipart boundary is empty or holds blanks, "
                            "line breaks or control characters"));
 
-    closeConnection();
     const std::string request = buildRequest(url, boundary, body, cookieHeader());
 
     posting_ = true;
@@ -137,98 +108,27 @@ void HttpPoster::post(const std::string& urlText, const std::string& boundary,
         ~Reset() { flag = false; }
     } reset{posting_};
 
-    socket_ = std::make_unique<QTcpSocket>();
-    QTcpSocket* socket = socket_.get();
     // The messages go straight to the server, whatever proxy the system names.
-    socket->setProxy(QNetworkProxy::NoProxy);
+    HttpHop hop;
+    hop.host = url.connectHost();
+    hop.port = url.port;
+    hop.peerName = url.hostHeader();
+    const HttpResponseReader answer =
+        exchangeHead(hop, request, ExchangeLimits{limits_.connectMs, limits_.exchangeMs});
 
-    QEventLoop loop;
-    HttpResponseReader reader;
-    bool finished = false;
-    std::optional<QString> failure;
-    const auto finishWith = [&](std::optional<QString> why) {
-        if (finished) return;
-        finished = true;
-        failure = std::move(why);
-        loop.quit();
-    };
-    const auto drain = [&] {
-        if (finished) return;  // the socket is being dropped after a failure
-        const QByteArray data = socket->readAll();
-        reader.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
-    };
-    const auto settle = [&] {
-        if (reader.complete()) {
-            finishWith(std::nullopt);
-        } else if (reader.failed()) {
-            finishWith(QString::fromStdString(reader.error()));
-        }
-    };
-    const auto onClosed = [&] {
-        if (finished) return;
-        drain();
-        reader.finish();
-        settle();
-    };
-
-    QTimer connectTimer;
-    connectTimer.setSingleShot(true);
-    connectTimer.setTimerType(Qt::PreciseTimer);
-    QTimer exchangeTimer;
-    exchangeTimer.setSingleShot(true);
-    exchangeTimer.setTimerType(Qt::PreciseTimer);
-
-    QObject::connect(&connectTimer, &QTimer::timeout, &loop, [&] {
-        finishWith(
-            QStringLiteral("connecting to %1 timed out after %2")
-                .arg(QString::fromStdString(url.hostHeader()), timeLimitText(limits_.connectMs)));
-    });
-    QObject::connect(&exchangeTimer, &QTimer::timeout, &loop, [&] {
-        finishWith(
-            QStringLiteral("timed out after %1: no complete answer from %2")
-                .arg(timeLimitText(limits_.exchangeMs), QString::fromStdString(url.hostHeader())));
-    });
-    QObject::connect(socket, &QTcpSocket::connected, &loop, [&] {
-        connectTimer.stop();
-        socket->write(request.data(), static_cast<qint64>(request.size()));
-    });
-    QObject::connect(socket, &QTcpSocket::readyRead, &loop, [&] {
-        drain();
-        settle();
-    });
-    QObject::connect(socket, &QTcpSocket::disconnected, &loop, onClosed);
-    QObject::connect(socket, &QTcpSocket::errorOccurred, &loop,
-                     [&](QAbstractSocket::SocketError error) {
-                         if (error == QAbstractSocket::RemoteHostClosedError) {
-                             onClosed();
-                         } else {
-                             finishWith(socketErrorText(error, url, socket->errorString()));
-                         }
-                     });
-
-    connectTimer.start(limits_.connectMs);
-    exchangeTimer.start(limits_.exchangeMs);
-    socket->connectToHost(QString::fromStdString(url.connectHost()),
-                          static_cast<quint16>(url.port));
-    if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    // Cookies count from every answer read, a refused one too.
-    keepCookies(reader.setCookies());
-    if (failure) {
-        closeConnection();
-        throw Error(*failure);
-    }
-    const int status = reader.status();
+    keepCookies(answer.setCookies());
+    const int status = answer.status();
+    const std::optional<std::string> location = answer.header("Location");
     if (status < 200 || status > 299)
-        throw Error(QStringLiteral("HTTP %1").arg(status) +
-                    (reader.header("Location")
-                         ? QStringLiteral(": redirect to %1 not followed")
-                               .arg(text::toUnicode(*reader.header("Location")))
-                         : QString()));
-    if (reader.header("Location"))
-        throw Error(QStringLiteral("HTTP %1 names a Location (%2): redirect not followed")
-                        .arg(status)
-                        .arg(text::toUnicode(*reader.header("Location"))));
+        throw statusFailure(
+            status, readableReason(answer.reason()),
+            location ? QStringLiteral("redirect to %1 not followed").arg(text::toUnicode(*location))
+                     : QString());
+    if (location)
+        throw SendFailure(QStringLiteral("HTTP %1 names a Location (%2): redirect not followed")
+                              .arg(status)
+                              .arg(text::toUnicode(*location)),
+                          SendFailureKind::Retryable);
 }
 
 }  // namespace sokuho

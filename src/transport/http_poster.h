@@ -5,14 +5,11 @@
 // the server sets are kept for the run and sent back.
 
 #include <QString>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/services.h"
-
-class QTcpSocket;
 
 namespace sokuho {
 
@@ -20,7 +17,7 @@ class HttpPoster final : public Poster {
 public:
     struct TimeLimits {
         int connectMs = 10'000;   // name lookup and connection
-        int exchangeMs = 30'000;  // from the start of the post to the end of the answer
+        int exchangeMs = 30'000;  // from the start of the post to the end of the answer's head
     };
 
     HttpPoster();
@@ -29,9 +26,9 @@ public:
 
     void setTimeLimits(TimeLimits limits) { limits_ = limits; }
 
-    // Returns once the server answered 200-299 without a "Location" header; throws
-    // sokuho::Error naming what went wrong otherwise. Waits in a local event loop that leaves
-    // user input queued.
+    // Returns once the server's status line said 200-299 and its head named no "Location"; the
+    // body is not waited for. Throws SendFailure naming what went wrong otherwise. Waits in a
+    // local event loop that leaves user input queued.
     void post(const std::string& url, const std::string& boundary,
               const std::string& body) override;
 
@@ -40,10 +37,8 @@ public:
 
 private:
     void keepCookies(const std::vector<std::string>& setCookies);
-    void closeConnection();
 
     TimeLimits limits_;
-    std::unique_ptr<QTcpSocket> socket_;
     std::vector<std::pair<std::string, std::string>> cookies_;  // in the order first set
     bool posting_ = false;
 };
