@@ -24,6 +24,10 @@ void finishSend(Services& services) {
 
 }  // namespace
 
+QString sendInProgressMessage() {
+    return QStringLiteral("送信中です。送信が終わってから送り直してください。");
+}
+
 std::string cancelFixedText() {
     return text::cp932("取消");
 }

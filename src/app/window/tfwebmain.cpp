@@ -231,6 +231,11 @@ void TFwebmain::showEvent(QShowEvent* event) {
 }
 
 void TFwebmain::closeEvent(QCloseEvent* event) {
+    if (messages_ && messages_->sending()) {
+        event->ignore();
+        messages_->closeWhenSent();
+        return;
+    }
     try {
         FormClose();
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "platform/cp932_text.h"
 #include "tfwebmain.h"
@@ -24,7 +25,7 @@ void WindowMessages::CtBm1Click(QObject* sender) {
         // The field as it reads now, typed but not yet left: what the operator sees is sent.
         if (sender == buttons[i]) text = sokuho::text::fromUnicode(fields[i]->text());
     if (!text) return;  // only the nine send buttons are connected here
-    sokuho::sendFreeText(*text, *this, window_.TargetURL, services_);
+    sendAlone([&] { sokuho::sendFreeText(*text, *this, window_.TargetURL, services_); });
 }
 
 void WindowMessages::CuteButton2Click() {
@@ -32,7 +33,23 @@ void WindowMessages::CuteButton2Click() {
     const int chosen = fixedTexts->itemIndex();
     std::optional<std::string> text;
     if (chosen >= 0) text = sokuho::text::fromUnicode(fixedTexts->itemText(chosen));
-    sokuho::sendFixedText(text, *this, window_.TargetURL, services_);
+    sendAlone([&] { sokuho::sendFixedText(text, *this, window_.TargetURL, services_); });
+}
+
+void WindowMessages::sendAlone(const std::function<void()>& send) {
+    if (sending_) return services_.dialogs.message(sokuho::sendInProgressMessage());
+    sending_ = true;
+    // Also when the send ends in an error: the close still waits for nothing else.
+    struct End {
+        WindowMessages& part;
+        ~End() {
+            part.sending_ = false;
+            if (!std::exchange(part.closeWhenSent_, false)) return;
+            QMetaObject::invokeMethod(
+                &part.window_, [window = &part.window_] { window->close(); }, Qt::QueuedConnection);
+        }
+    } end{*this};
+    send();
 }
 
 void WindowMessages::setDirectUrlField(const std::string& url) {
