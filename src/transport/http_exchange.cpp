@@ -16,6 +16,7 @@ namespace sokuho {
 namespace {
 
 constexpr qsizetype kMaxReasonChars = 80;
+constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 QString where(const HttpHop& hop) {
     const std::string& name = hop.peerName.empty() ? hop.host : hop.peerName;
@@ -69,6 +70,9 @@ HttpResponseReader exchangeHead(const HttpHop& hop, const std::string& request,
         hop.tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
     QTcpSocket* socket = owned.get();
     socket->setProxy(hop.socketProxy);
+    // Once the head is in, nothing more is read; while a report sent from inside this wait holds
+    // the loop, a body that never ends must not pile up here but wait in the network.
+    socket->setReadBufferSize(kReadBufferBytes);
 
     QEventLoop loop;
     HttpResponseReader reader;
