@@ -5,9 +5,8 @@
 #include "messages/message_file.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
+#include "platform/send_failed_message.h"
 #include "platform/user_formats.h"
-#include "reports/report_urls.h"
-#include "reports/status_report.h"
 
 namespace sokuho {
 
@@ -26,6 +25,13 @@ void finishSend(Services& services) {
 
 QString sendInProgressMessage() {
     return QStringLiteral("送信中です。送信が終わってから送り直してください。");
+}
+
+std::string textMessageUrl(std::string_view targetUrl, std::string_view stamp) {
+    std::string url(targetUrl);
+    url += "KivratTextMSG.php?send=";
+    url += stamp;
+    return url;
 }
 
 std::string cancelFixedText() {
@@ -59,7 +65,7 @@ void sendFixedText(const std::optional<std::string>& chosenItemText, TextMessage
     }
     const MultipartBody body(kMessagePath, services.clock.now());
     try {
-        view.setUrlField(textMessageUrl(targetUrl, longTime(services.clock.now())));
+        view.setReportUrlField(textMessageUrl(targetUrl, longTime(services.clock.now())));
         services.poster.post(textMessageUrl(targetUrl, longTime(services.clock.now())),
                              body.boundary(), body.bytes());
     } catch (const std::exception&) {

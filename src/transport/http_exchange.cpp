@@ -1,6 +1,5 @@
 #include "transport/http_exchange.h"
 
-#include <QEventLoop>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
@@ -10,6 +9,7 @@
 #include "platform/cp932_text.h"
 #include "transport/send_failure.h"
 #include "transport/time_limit_text.h"
+#include "transport/wait_for.h"
 
 namespace sokuho {
 
@@ -74,77 +74,60 @@ HttpResponseReader exchangeHead(const HttpHop& hop, const std::string& request,
     // the loop, a body that never ends must not pile up here but wait in the network.
     socket->setReadBufferSize(kReadBufferBytes);
 
-    QEventLoop loop;
+    LocalWait wait;
     HttpResponseReader reader;
-    bool finished = false;
     std::optional<QString> failure;
     const auto finishWith = [&](std::optional<QString> why) {
-        if (finished) return;
-        finished = true;
+        if (wait.finished()) return;
         failure = std::move(why);
-        loop.quit();
+        wait.finish();
     };
-    const auto settle = [&] {
-        // The head decides; whatever the body does after it no longer matters.
+    // What has arrived goes to the reader. The head decides: whatever the body does after it no
+    // longer matters. After the end nothing is read any more.
+    const auto readAnswer = [&](bool closed) {
+        if (wait.finished()) return;
+        const QByteArray data = socket->readAll();
+        reader.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+        if (closed && !reader.headComplete()) reader.finish();
         if (reader.headComplete()) {
             finishWith(std::nullopt);
         } else if (reader.failed()) {
             finishWith(QString::fromStdString(reader.error()));
         }
     };
-    const auto drain = [&] {
-        if (finished) return;
-        const QByteArray data = socket->readAll();
-        reader.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
-        settle();
-    };
-    const auto onClosed = [&] {
-        if (finished) return;
-        drain();
-        if (finished) return;
-        reader.finish();
-        settle();
-    };
     const auto send = [&] { socket->write(request.data(), static_cast<qint64>(request.size())); };
 
-    QTimer connectTimer;
-    connectTimer.setSingleShot(true);
-    connectTimer.setTimerType(Qt::PreciseTimer);
-    QTimer answerTimer;
-    answerTimer.setSingleShot(true);
-    answerTimer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&connectTimer, &QTimer::timeout, &loop, [&] {
+    QTimer* connectLimit = wait.addLimit(limits.connectMs, [&] {
         finishWith(QStringLiteral("connecting to %1 timed out after %2")
                        .arg(where(hop), timeLimitText(limits.connectMs)));
     });
-    QObject::connect(&answerTimer, &QTimer::timeout, &loop, [&] {
+    wait.addLimit(limits.answerMs, [&] {
         finishWith(QStringLiteral("timed out after %1: no answer from %2")
                        .arg(timeLimitText(limits.answerMs), where(hop)));
     });
     if (hop.tls) {
-        QObject::connect(static_cast<QSslSocket*>(socket), &QSslSocket::encrypted, &loop, [&] {
-            connectTimer.stop();
-            send();
-        });
+        QObject::connect(static_cast<QSslSocket*>(socket), &QSslSocket::encrypted, wait.context(),
+                         [&] {
+                             connectLimit->stop();
+                             send();
+                         });
     } else {
-        QObject::connect(socket, &QTcpSocket::connected, &loop, [&] {
-            connectTimer.stop();
+        QObject::connect(socket, &QTcpSocket::connected, wait.context(), [&] {
+            connectLimit->stop();
             send();
         });
     }
-    QObject::connect(socket, &QTcpSocket::readyRead, &loop, drain);
-    QObject::connect(socket, &QTcpSocket::disconnected, &loop, onClosed);
-    QObject::connect(socket, &QTcpSocket::errorOccurred, &loop,
+    QObject::connect(socket, &QTcpSocket::readyRead, wait.context(), [&] { readAnswer(false); });
+    QObject::connect(socket, &QTcpSocket::disconnected, wait.context(), [&] { readAnswer(true); });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, wait.context(),
                      [&](QAbstractSocket::SocketError error) {
                          if (error == QAbstractSocket::RemoteHostClosedError) {
-                             onClosed();
+                             readAnswer(true);
                          } else {
                              finishWith(socketErrorText(error, hop, socket->errorString()));
                          }
                      });
 
-    connectTimer.start(limits.connectMs);
-    answerTimer.start(limits.answerMs);
     const QString host = QString::fromStdString(hop.host);
     const auto port = static_cast<quint16>(hop.port);
     if (hop.tls) {
@@ -153,11 +136,11 @@ HttpResponseReader exchangeHead(const HttpHop& hop, const std::string& request,
     } else {
         socket->connectToHost(host, port);
     }
-    if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    wait.run();
 
     // Nothing more is read from this connection: the body is not needed, and an answer that
     // never ends must not keep it open.
-    QObject::disconnect(socket, nullptr, &loop, nullptr);
+    QObject::disconnect(socket, nullptr, wait.context(), nullptr);
     socket->abort();
     if (failure) throw SendFailure(*failure, SendFailureKind::Retryable);
     return reader;

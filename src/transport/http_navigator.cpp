@@ -7,6 +7,7 @@
 
 #include "platform/cp932_text.h"
 #include "transport/http_exchange.h"
+#include "transport/http_status.h"
 #include "transport/send_failure.h"
 #include "transport/time_limit_text.h"
 #include "transport/url_encoding.h"
@@ -130,7 +131,7 @@ void HttpNavigator::navigate(const std::string& urlText) {
         }
 
         const int status = answer.status();
-        if (status >= 200 && status <= 299) return;
+        if (isSuccessStatus(status)) return;
         const std::optional<std::string> location = answer.header("Location");
         if (!isRedirect(status) || !location || location->empty())
             throw statusFailure(status, readableReason(answer.reason()));

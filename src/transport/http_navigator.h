@@ -20,9 +20,6 @@ public:
     explicit HttpNavigator(int timeLimitMs = kDefaultTimeLimitMs);
     ~HttpNavigator() override;
 
-    void setTimeLimit(int ms) { timeLimitMs_ = ms; }
-    int timeLimit() const { return timeLimitMs_; }
-
     // Throws SendFailure naming what happened: "not a URL: ...", "connection refused by ...",
     // "timed out after 10 s: ...", "HTTP 404 Not Found" (permanent), ... The time limit covers
     // the whole navigation, redirects included. Waits in a local event loop that keeps painting

@@ -2,12 +2,14 @@
 
 #include <QDateTime>
 #include <QNetworkCookie>
+#include <QScopeGuard>
 #include <algorithm>
 #include <optional>
 
 #include "platform/cp932_text.h"
 #include "platform/error.h"
 #include "transport/http_exchange.h"
+#include "transport/http_status.h"
 #include "transport/send_failure.h"
 #include "transport/url_encoding.h"
 
@@ -92,34 +94,41 @@ void HttpPoster::keepCookies(const std::vector<std::string>& setCookies) {
 void HttpPoster::post(const std::string& urlText, const std::string& boundary,
                       const std::string& body) {
     if (posting_) throw Error(QStringLiteral("a message is still being sent"));
+    const HttpUrl url = checkedUrl(urlText, boundary);
 
-    const HttpUrl url = splitHttpUrl(urlText);
+    const std::string request = buildRequest(url, boundary, body, cookieHeader());
+    posting_ = true;
+    const auto notPosting = qScopeGuard([this] { posting_ = false; });
+
+    const HttpResponseReader answer = exchange(url, request);
+    // Cookies count from every answer whose head was read, a refused one too.
+    keepCookies(answer.setCookies());
+    checkAnswer(answer);
+}
+
+HttpUrl HttpPoster::checkedUrl(const std::string& urlText, const std::string& boundary) {
+    HttpUrl url = splitHttpUrl(urlText);
     if (url.scheme == "https") throw Error(QStringLiteral("https is not supported"));
     if (boundary.empty() || holdsControlOrBlank(boundary))
         throw Error(
             QStringLiteral("refused: the multipart boundary is empty or holds blanks, "
                            "line breaks or control characters"));
+    return url;
+}
 
-    const std::string request = buildRequest(url, boundary, body, cookieHeader());
-
-    posting_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{posting_};
-
+HttpResponseReader HttpPoster::exchange(const HttpUrl& url, const std::string& request) const {
     // The messages go straight to the server, whatever proxy the system names.
     HttpHop hop;
     hop.host = url.connectHost();
     hop.port = url.port;
     hop.peerName = url.hostHeader();
-    const HttpResponseReader answer =
-        exchangeHead(hop, request, ExchangeLimits{limits_.connectMs, limits_.exchangeMs});
+    return exchangeHead(hop, request, ExchangeLimits{limits_.connectMs, limits_.exchangeMs});
+}
 
-    keepCookies(answer.setCookies());
+void HttpPoster::checkAnswer(const HttpResponseReader& answer) {
     const int status = answer.status();
     const std::optional<std::string> location = answer.header("Location");
-    if (status < 200 || status > 299)
+    if (!isSuccessStatus(status))
         throw statusFailure(
             status, readableReason(answer.reason()),
             location ? QStringLiteral("redirect to %1 not followed").arg(text::toUnicode(*location))

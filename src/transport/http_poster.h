@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "transport/http_response.h"
+#include "transport/url_encoding.h"
 
 namespace sokuho {
 
@@ -36,6 +38,12 @@ public:
     std::string cookieHeader() const;
 
 private:
+    // The steps of a post, in order: the post refused before anything is sent, the exchange
+    // over a new connection up to the answer's head, the answer's status.
+    static HttpUrl checkedUrl(const std::string& urlText, const std::string& boundary);
+    HttpResponseReader exchange(const HttpUrl& url, const std::string& request) const;
+    static void checkAnswer(const HttpResponseReader& answer);
+
     void keepCookies(const std::vector<std::string>& setCookies);
 
     TimeLimits limits_;

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "platform/error.h"
+#include "transport/http_status.h"
 
 namespace sokuho {
 
@@ -34,12 +35,12 @@ inline SendFailureKind sendFailureKind(const std::exception& e) {
     return failure ? failure->kind() : SendFailureKind::Retryable;
 }
 
-// The one text of an answer that is not a success: "HTTP 404 Not Found".
+// An answer that is not a success, as its failure: "HTTP 404 Not Found", permanent.
 inline SendFailure statusFailure(int status, const QString& reason, const QString& more = {}) {
-    QString text = QStringLiteral("HTTP %1").arg(status);
-    if (!reason.isEmpty()) text += QLatin1Char(' ') + reason;
-    if (!more.isEmpty()) text += QStringLiteral(": ") + more;
-    return SendFailure(text, failureKindOfStatus(status));
+    QString detail;
+    if (!reason.isEmpty()) detail += QLatin1Char(' ') + reason;
+    if (!more.isEmpty()) detail += QStringLiteral(": ") + more;
+    return SendFailure(statusFailureText(status, detail), failureKindOfStatus(status));
 }
 
 }  // namespace sokuho

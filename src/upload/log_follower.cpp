@@ -1,5 +1,6 @@
 #include "upload/log_follower.h"
 
+#include <QScopeGuard>
 #include <exception>
 
 #include "platform/cp932_text.h"
@@ -69,10 +70,7 @@ void LogFollower::tick() {
     if (ticking_) return;
     ticking_ = true;
     interrupted_ = false;
-    struct EndOfTick {
-        LogFollower& f;
-        ~EndOfTick() { f.ticking_ = false; }
-    } endOfTick{*this};
+    const auto endOfTick = qScopeGuard([this] { ticking_ = false; });
 
     view_.disarmTimer();
 
@@ -138,8 +136,8 @@ bool LogFollower::handleLine(std::string_view line) {
         if (const int q = text::pos("pravelon.php", line); q > 0) {
             // The script name and the byte after it, the "?" that begins the query.
             std::string url = text::copy(line, 1, q + 12);
-            if (view_.urlFieldText() != url) {
-                view_.setUrlField(url);
+            if (view_.baseUrlFieldText() != url) {
+                view_.setBaseUrlField(url);
                 logBaseUrl_ = std::move(url);
             }
         }

@@ -54,7 +54,7 @@ public:
     std::optional<QString> openFile(const QString& initialFolder) override;
     void error(const QString& text) override { errors << text; }
 
-    std::deque<bool> yesNoAnswers;                  // empty queue answers No
+    std::deque<bool> yesNoAnswers;    // empty queue answers No
     std::deque<QString> fileAnswers;  // a null QString, or an empty queue, cancels
     QStringList messages, errors, questions, captions, openFolders;
     std::function<void()> onAsk;  // runs while a question is "shown"

@@ -1,6 +1,6 @@
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 
-#include "app/profile_file.h"
+#include "settings/profile_file.h"
 
 namespace sokuho {
 

@@ -1,0 +1,128 @@
+#include "app/window_upload.h"
+
+#include <QColor>
+#include <QTextCursor>
+#include <QTimer>
+
+#include "app/guarded_handlers.h"
+#include "controls/cute_button.h"
+#include "controls/edit_field.h"
+#include "controls/memo_field.h"
+#include "controls/radio_group.h"
+#include "platform/cp932_text.h"
+#include "upload/log_file_selection.h"
+
+using sokuho::text::fromUnicode;
+using sokuho::text::toUnicode;
+
+WindowUpload::WindowUpload(const UploadControls& controls, sokuho::Services& services)
+    : c_(controls), services_(services), follower_(*this, services_) {
+    sokuho::Dialogs& dialogs = services_.dialogs;
+    sokuho::connectHandler(c_.logFile, &EditField::doubleClicked, this, dialogs,
+                           [this] { Edit1DblClick(); });
+    sokuho::connectHandler(c_.startButton, &TCuteButton::clicked, this, dialogs,
+                           [this] { CuteButton1Click(); });
+    sokuho::connectHandler(c_.timer, &QTimer::timeout, this, dialogs, [this] { Timer1Timer(); });
+}
+
+WindowUpload::~WindowUpload() = default;
+
+void WindowUpload::Edit1DblClick() {
+    sokuho::chooseLogFile(*this, follower_, services_);
+}
+
+void WindowUpload::CuteButton1Click() {
+    follower_.startStop();
+}
+
+void WindowUpload::Timer1Timer() {
+    follower_.tick();
+}
+
+// --- the view -----------------------------------------------------------------------------
+
+int WindowUpload::categoryIndex() const {
+    return c_.category->itemIndex();
+}
+
+std::string WindowUpload::logFilePath() const {
+    return fromUnicode(c_.logFile->text());
+}
+
+void WindowUpload::setLogFilePath(const std::string& path) {
+    c_.logFile->setText(toUnicode(path));
+}
+
+std::string WindowUpload::startCaption() const {
+    return fromUnicode(c_.startButton->caption());
+}
+
+void WindowUpload::setStartButton(const std::string& caption, sokuho::ButtonFace face,
+                                  bool blackFont) {
+    c_.startButton->setCaption(toUnicode(caption));
+    c_.startButton->setColor(face == sokuho::ButtonFace::Yellow ? QColor(Qt::yellow)
+                                                                : TCuteButton::btnFace);
+    if (blackFont) c_.startButton->setFontColor(Qt::black);
+}
+
+void WindowUpload::armTimer() {
+    c_.timer->start();
+}
+
+void WindowUpload::disarmTimer() {
+    c_.timer->stop();
+}
+
+bool WindowUpload::timerArmed() const {
+    return c_.timer->isActive();
+}
+
+void WindowUpload::setRawLog(std::string_view wholeText) {
+    c_.rawLog->setPlainText(toUnicode(wholeText));
+}
+
+void WindowUpload::appendRawLog(std::string_view tail) {
+    // Only the new bytes are laid out: the tail continues the last line as it stands in the
+    // file, so it goes in at the end as it is, not as a paragraph of its own. A cursor of our
+    // own leaves the operator's selection and scroll position where they are.
+    QTextCursor end(c_.rawLog->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(toUnicode(tail));
+}
+
+void WindowUpload::setCursorText(const std::string& text) {
+    c_.cursor->setText(toUnicode(text));
+}
+
+void WindowUpload::setRaceCode(const std::string& code) {
+    c_.raceCode->setText(toUnicode(code));
+    c_.reportRaceCode->setText(c_.raceCode->text());
+}
+
+void WindowUpload::selectRun(int index) {
+    c_.run->setItemIndex(index);
+}
+
+std::string WindowUpload::baseUrlFieldText() const {
+    return fromUnicode(c_.baseUrl->text());
+}
+
+void WindowUpload::setBaseUrlField(const std::string& url) {
+    c_.baseUrl->setText(toUnicode(url));
+}
+
+void WindowUpload::setDirectUrlField(const std::string& url) {
+    c_.directUrl->setText(toUnicode(url));
+}
+
+void WindowUpload::appendSendLog(const std::string& url) {
+    c_.sendLog->appendPlainText(toUnicode(url));
+}
+
+void WindowUpload::appendSummary(const std::string& line) {
+    c_.summaries->appendPlainText(toUnicode(line));
+}
+
+void WindowUpload::repaintNow() {
+    c_.window->repaint();
+}
