@@ -250,6 +250,11 @@ void TFwebmain::showEvent(QShowEvent* event) {
 }
 
 void TFwebmain::closeEvent(QCloseEvent* event) {
+    if (messages_ && messages_->sending()) {
+        event->ignore();
+        messages_->closeWhenSent();
+        return;
+    }
     try {
         FormClose();
     } catch (...) {
@@ -289,13 +294,14 @@ void TFwebmain::RGcateClick() {
 }
 
 void TFwebmain::EdurlExit() {
-    TargetURL = sokuho::text::fromUnicode(ui_->Edurl->text());
+    TargetURL = sokuho::text::fromUnicodeUnlessEdited(ui_->Edurl->text(), TargetURL);
 }
 
 void TFwebmain::storeFreeText(int index) {
     const std::array<EditField*, 8> freeTexts{ui_->Edm1, ui_->Edm2, ui_->Edm3, ui_->Edm4,
                                               ui_->Edm5, ui_->Edm6, ui_->Edm7, ui_->Edm8};
-    Mess.at(index) = sokuho::text::fromUnicode(freeTexts.at(index)->text());
+    Mess.at(index) =
+        sokuho::text::fromUnicodeUnlessEdited(freeTexts.at(index)->text(), Mess.at(index));
 }
 
 void TFwebmain::Edm1Exit() {

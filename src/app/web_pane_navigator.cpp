@@ -3,16 +3,30 @@
 #include "platform/cp932_text.h"
 #include "platform/error.h"
 
+WebPaneNavigator::WebPaneNavigator(sokuho::Navigator& inner) : inner_(inner) {
+    // Each redirect followed is a request of its own, so the pane shows each one.
+    inner_.setRedirectObserver([this](int status, const std::string& url) {
+        lines_ << QStringLiteral("HTTP %1 → GET %2").arg(status).arg(sokuho::text::toUnicode(url));
+        show(QStringLiteral("…"));
+    });
+}
+
+WebPaneNavigator::~WebPaneNavigator() {
+    inner_.setRedirectObserver({});
+}
+
+void WebPaneNavigator::show(const QString& outcome) {
+    if (pane_) pane_->setPlainText(lines_.join(QLatin1Char('\n')) + QLatin1Char('\n') + outcome);
+}
+
 void WebPaneNavigator::navigate(const std::string& url) {
-    const QString shown = sokuho::text::toUnicode(url);
-    if (pane_) pane_->setPlainText(QStringLiteral("GET %1\n…").arg(shown));
+    lines_ = QStringList{QStringLiteral("GET %1").arg(sokuho::text::toUnicode(url))};
+    show(QStringLiteral("…"));
     try {
         inner_.navigate(url);
     } catch (const std::exception& e) {
-        if (pane_)
-            pane_->setPlainText(
-                QStringLiteral("GET %1\n%2").arg(shown, QString::fromUtf8(e.what())));
+        show(QString::fromUtf8(e.what()));
         throw;
     }
-    if (pane_) pane_->setPlainText(QStringLiteral("GET %1\n2xx OK").arg(shown));
+    show(QStringLiteral("2xx OK"));
 }

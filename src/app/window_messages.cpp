@@ -1,6 +1,9 @@
 #include "app/window_messages.h"
 
+#include <QScopeGuard>
+#include <QWidget>
 #include <optional>
+#include <utility>
 
 #include "app/guarded_handlers.h"
 #include "controls/cute_button.h"
@@ -27,14 +30,28 @@ WindowMessages::~WindowMessages() = default;
 void WindowMessages::CtBm1Click(const EditField* freeText) {
     // The field as it reads now, typed but not yet left: what the operator sees is sent.
     const std::string text = freeText ? sokuho::text::fromUnicode(freeText->text()) : "";
-    sokuho::sendFreeText(text, *this, *c_.targetUrl, services_);
+    sendAlone([&] { sokuho::sendFreeText(text, *this, *c_.targetUrl, services_); });
 }
 
 void WindowMessages::CuteButton2Click() {
     const int chosen = c_.fixedTexts->itemIndex();
     std::optional<std::string> text;
     if (chosen >= 0) text = sokuho::text::fromUnicode(c_.fixedTexts->itemText(chosen));
-    sokuho::sendFixedText(text, *this, *c_.targetUrl, services_);
+    sendAlone([&] { sokuho::sendFixedText(text, *this, *c_.targetUrl, services_); });
+}
+
+void WindowMessages::sendAlone(const std::function<void()>& send) {
+    if (sending_) return services_.dialogs.message(sokuho::sendInProgressMessage());
+    sending_ = true;
+    // Also when the send ends in an error: the close then waits for nothing else.
+    const auto ended = qScopeGuard([this] {
+        sending_ = false;
+        if (!std::exchange(closeWhenSent_, false)) return;
+        QWidget* window = c_.fixedTextButton->window();
+        QMetaObject::invokeMethod(
+            window, [window] { window->close(); }, Qt::QueuedConnection);
+    });
+    send();
 }
 
 void WindowMessages::setDirectUrlField(const std::string& url) {

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "messages/text_messages.h"
@@ -35,11 +36,21 @@ public:
     void CtBm1Click(const EditField* freeText);
     void CuteButton2Click();
 
+    // A send lets the window handle waiting input before it ends, so a click on another send
+    // button or a close can arrive while it still runs. The click is refused with a message;
+    // the close is carried out once the send has ended.
+    bool sending() const { return sending_; }
+    void closeWhenSent() { closeWhenSent_ = true; }
+
     // sokuho::TextMessageView
     void setDirectUrlField(const std::string& url) override;
     void setReportUrlField(const std::string& url) override;
 
 private:
+    void sendAlone(const std::function<void()>& send);
+
     const MessageControls c_;
     sokuho::Services& services_;
+    bool sending_ = false;
+    bool closeWhenSent_ = false;
 };

@@ -23,6 +23,10 @@ void finishSend(Services& services) {
 
 }  // namespace
 
+QString sendInProgressMessage() {
+    return QStringLiteral("送信中です。送信が終わってから送り直してください。");
+}
+
 std::string textMessageUrl(std::string_view targetUrl, std::string_view stamp) {
     std::string url(targetUrl);
     url += "KivratTextMSG.php?send=";

@@ -2,6 +2,7 @@
 // Text messages: a free or a fixed text written to the message file and posted to the server's
 // text script. Texts are CP932 bytes.
 
+#include <QString>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ public:
     virtual void setDirectUrlField(const std::string& url) = 0;  // after a free text was posted
     virtual void setReportUrlField(const std::string& url) = 0;  // before a fixed text is posted
 };
+
+// The message when a send is asked for while another one is still under way.
+QString sendInProgressMessage();
 
 // targetUrl + "KivratTextMSG.php?send=" + stamp: where both kinds of text are posted.
 std::string textMessageUrl(std::string_view targetUrl, std::string_view stamp);

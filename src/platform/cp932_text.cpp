@@ -81,6 +81,10 @@ QString toUnicode(std::string_view cp932) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+std::string fromUnicodeUnlessEdited(const QString& shown, const std::string& stored) {
+    return shown == toUnicode(stored) ? stored : fromUnicode(shown);
+}
+
 std::string fromUnicode(const QString& text) {
     if (text.isEmpty()) return {};
     QByteArray utf8 = text.toUtf8();

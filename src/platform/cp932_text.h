@@ -32,6 +32,11 @@ QString toUnicode(std::string_view cp932);
 // Unicode to CP932 bytes; a character that CP932 lacks becomes "?".
 std::string fromUnicode(const QString& text);
 
+// The bytes behind a field's text: `stored` as long as the field still shows what it gave, so
+// bytes that are not CP932 (shown as U+FFFD) survive a field the operator did not edit; the
+// field's own text once it differs.
+std::string fromUnicodeUnlessEdited(const QString& shown, const std::string& stored);
+
 // Convenience for literals written in UTF-8 in the source.
 inline std::string cp932(const char* utf8) {
     return fromUnicode(QString::fromUtf8(utf8));

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,8 +30,13 @@ public:
 // throws sokuho::Error with a readable reason otherwise (refused, timed out, "HTTP 500", ...).
 class Navigator {
 public:
+    // A redirect about to be followed: the status that sent it and the URL it leads to.
+    using RedirectObserver = std::function<void(int status, const std::string& url)>;
+
     virtual ~Navigator() = default;
     virtual void navigate(const std::string& url) = 0;
+    // Told of every redirect a navigation follows, each a request of its own.
+    virtual void setRedirectObserver(RedirectObserver) {}
 };
 
 // Posts a multipart body to a URL (CP932 bytes) as HTTP/1.0. Returns on a 2xx answer without a

@@ -161,7 +161,10 @@ std::optional<std::string> readValue(std::string_view bytes, std::string_view se
                                      std::string_view key) {
     const Place place = locate(bytes, trimmed(section), trimmed(key));
     if (!place.keyFound) return std::nullopt;
-    std::string_view value = trimmed(place.key.value);
+    // A write stops a value at its first line break, so a read does too: what runs is then
+    // what a close stores, and no line break reaches a request line or a header.
+    std::string_view value = place.key.value;
+    value = trimmed(value.substr(0, value.find_first_of("\r\n")));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         value = value.substr(1, value.size() - 2);
@@ -320,13 +323,38 @@ void ProfileFile::writeString(std::string_view section, std::string_view key,
     }
     const std::string updated = profile::setValue(bytes, section, key, value);
 
-    QSaveFile out(localPath_);
-    if (!out.open(QIODevice::WriteOnly)) failWrite();
-    if (out.write(updated.data(), static_cast<qint64>(updated.size())) !=
-        static_cast<qint64>(updated.size()))
-        failWrite();
-    if (!out.commit()) failWrite();
+    // The timing application's folder may forbid new files while its settings file stays
+    // writable: then no temporary file can stand beside it, and the file is written in place.
+    const QFileInfo folder(info.absolutePath());
+    const bool folderTakesNewFiles =
+        folder.isWritable() && (QFile::permissions(folder.filePath()) & QFileDevice::WriteOwner);
+    if (info.exists() && !folderTakesNewFiles) {
+        writeInPlace(updated);
+    } else {
+        QSaveFile out(localPath_);
+        out.setDirectWriteFallback(true);
+        if (!out.open(QIODevice::WriteOnly)) failWrite();
+        if (out.write(updated.data(), static_cast<qint64>(updated.size())) !=
+            static_cast<qint64>(updated.size()))
+            failWrite();
+        if (!out.commit()) failWrite();
+    }
     written_ = true;
+}
+
+void ProfileFile::writeInPlace(const std::string& bytes) {
+    QFile out(localPath_);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) failWrite();
+    const bool whole = out.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+                           static_cast<qint64>(bytes.size()) &&
+                       out.flush();
+#ifndef Q_OS_WIN
+    // Not replaced by a rename, so a cut power would leave a half-written file: put it on the
+    // disk now rather than at release.
+    if (whole) (void)::fsync(out.handle());
+#endif
+    out.close();
+    if (!whole || out.error() != QFileDevice::NoError) failWrite();
 }
 
 void ProfileFile::failWrite() const {

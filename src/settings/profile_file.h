@@ -19,10 +19,11 @@ inline constexpr std::size_t kMaxValueBytes = 2047;
 // double-byte characters of CP932 byte for byte (their trail bytes may look like letters).
 bool sameName(std::string_view a, std::string_view b);
 
-// The value of `key` in `section` of the file's bytes, by the text rule: blanks (bytes up to
-// 0x20) around it dropped, one pair of equal quotes (" or ') around it removed, cut to
-// kMaxValueBytes. Empty optional when the section or the key is missing; a key that is present
-// with nothing after "=" gives the empty text. The first such key in the file counts.
+// The value of `key` in `section` of the file's bytes, by the text rule: cut at a lone CR (as
+// a write cuts it), blanks (bytes up to 0x20) around it dropped, one pair of equal quotes (" or
+// ') around it removed, cut to kMaxValueBytes. Empty optional when the section or the key is
+// missing; a key that is present with nothing after "=" gives the empty text. The first such
+// key in the file counts.
 std::optional<std::string> readValue(std::string_view bytes, std::string_view section,
                                      std::string_view key);
 
@@ -50,7 +51,8 @@ std::string setValue(std::string_view bytes, std::string_view section, std::stri
 
 // One settings file, named by its Windows path (CP932). It holds nothing open: every read reads
 // the file as it is now, so an operator may edit it while the program runs, and every write
-// replaces the whole file at once, so a power cut leaves either the old or the new file.
+// replaces the whole file at once, so a power cut leaves either the old or the new file. Only
+// where the folder takes no new file (but the file may be written) is it written in place.
 class ProfileFile {
 public:
     explicit ProfileFile(std::string windowsPath);
@@ -74,6 +76,7 @@ public:
 
 private:
     std::optional<std::string> readBytes() const;
+    void writeInPlace(const std::string& bytes);
     [[noreturn]] void failWrite() const;
 
     std::string windowsPath_;

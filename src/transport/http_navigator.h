@@ -1,14 +1,14 @@
 #pragma once
-// Report URLs leave as HTTP GETs through Qt's network access, as a browser would send them:
-// redirects followed, the system proxy honoured. A report counts as delivered only when the
-// server answered with a final 2xx within the time limit.
+// Report URLs leave as HTTP GETs, as a browser would send them: redirects followed, the system
+// proxy honoured. Each request goes on the wire exactly once (a library that re-sends a GET
+// when the answer is garbage or the connection drops would deliver a line twice), and a report
+// counts as delivered as soon as a final 2xx status line arrives within the time limit: the
+// page is nobody's to read, so its body is never waited for.
 
-#include <memory>
+#include <functional>
 #include <string>
 
 #include "platform/services.h"
-
-class QNetworkAccessManager;
 
 namespace sokuho {
 
@@ -20,15 +20,20 @@ public:
     explicit HttpNavigator(int timeLimitMs = kDefaultTimeLimitMs);
     ~HttpNavigator() override;
 
-    // Throws sokuho::Error naming what happened: "not a URL: ...", "connection refused",
-    // "timed out after 10 s", "HTTP 500", ... Waits in a local event loop that keeps painting
+    // Throws SendFailure naming what happened: "not a URL: ...", "connection refused by ...",
+    // "timed out after 10 s: ...", "HTTP 404 Not Found" (permanent), ... The time limit covers
+    // the whole navigation, redirects included. Waits in a local event loop that keeps painting
     // and leaves user input queued; a report sent from inside that wait (a timer's) is simply
     // issued, as a browser issues a navigation while the previous page still loads.
     void navigate(const std::string& url) override;
 
+    void setRedirectObserver(RedirectObserver observer) override {
+        redirectObserver_ = std::move(observer);
+    }
+
 private:
     int timeLimitMs_;
-    std::unique_ptr<QNetworkAccessManager> network_;
+    RedirectObserver redirectObserver_;
 };
 
 }  // namespace sokuho

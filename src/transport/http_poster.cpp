@@ -2,20 +2,16 @@
 
 #include <QDateTime>
 #include <QNetworkCookie>
-#include <QNetworkProxy>
 #include <QScopeGuard>
-#include <QTcpSocket>
-#include <QTimer>
 #include <algorithm>
 #include <optional>
 
 #include "platform/cp932_text.h"
 #include "platform/error.h"
-#include "transport/http_response.h"
+#include "transport/http_exchange.h"
 #include "transport/http_status.h"
-#include "transport/time_limit_text.h"
+#include "transport/send_failure.h"
 #include "transport/url_encoding.h"
-#include "transport/wait_for.h"
 
 namespace sokuho {
 
@@ -52,31 +48,13 @@ std::string buildRequest(const HttpUrl& url, const std::string& boundary, const 
     return head + body;
 }
 
-QString socketErrorText(QAbstractSocket::SocketError error, const HttpUrl& url,
-                        const QString& detail) {
-    const QString where =
-        QString::fromStdString(url.connectHost()) + QLatin1Char(':') + QString::number(url.port);
-    switch (error) {
-        case QAbstractSocket::ConnectionRefusedError:
-            return QStringLiteral("connection refused by %1").arg(where);
-        case QAbstractSocket::HostNotFoundError:
-            return QStringLiteral("host not found: %1").arg(QString::fromStdString(url.host));
-        case QAbstractSocket::NetworkError:
-            return QStringLiteral("network error with %1: %2").arg(where, detail);
-        default:
-            return QStringLiteral("sending to %1 failed: %2").arg(where, detail);
-    }
-}
-
 }  // namespace
 
 HttpPoster::HttpPoster() : HttpPoster(TimeLimits{}) {}
 
 HttpPoster::HttpPoster(TimeLimits limits) : limits_(limits) {}
 
-HttpPoster::~HttpPoster() {
-    closeConnection();
-}
+HttpPoster::~HttpPoster() = default;
 
 std::string HttpPoster::cookieHeader() const {
     std::string header;
@@ -113,31 +91,19 @@ void HttpPoster::keepCookies(const std::vector<std::string>& setCookies) {
     }
 }
 
-void HttpPoster::closeConnection() {
-    if (!socket_) return;
-    socket_->abort();
-    socket_.reset();
-}
-
 void HttpPoster::post(const std::string& urlText, const std::string& boundary,
                       const std::string& body) {
     if (posting_) throw Error(QStringLiteral("a message is still being sent"));
     const HttpUrl url = checkedUrl(urlText, boundary);
 
-    closeConnection();
     const std::string request = buildRequest(url, boundary, body, cookieHeader());
     posting_ = true;
     const auto notPosting = qScopeGuard([this] { posting_ = false; });
 
-    HttpResponseReader reader;
-    const std::optional<QString> failure = exchange(url, request, reader);
-    // Cookies count from every answer read, a refused one too.
-    keepCookies(reader.setCookies());
-    if (failure) {
-        closeConnection();
-        throw Error(*failure);
-    }
-    checkAnswer(reader);
+    const HttpResponseReader answer = exchange(url, request);
+    // Cookies count from every answer whose head was read, a refused one too.
+    keepCookies(answer.setCookies());
+    checkAnswer(answer);
 }
 
 HttpUrl HttpPoster::checkedUrl(const std::string& urlText, const std::string& boundary) {
@@ -150,77 +116,28 @@ HttpUrl HttpPoster::checkedUrl(const std::string& urlText, const std::string& bo
     return url;
 }
 
-std::optional<QString> HttpPoster::exchange(const HttpUrl& url, const std::string& request,
-                                            HttpResponseReader& reader) {
-    socket_ = std::make_unique<QTcpSocket>();
-    QTcpSocket* socket = socket_.get();
+HttpResponseReader HttpPoster::exchange(const HttpUrl& url, const std::string& request) const {
     // The messages go straight to the server, whatever proxy the system names.
-    socket->setProxy(QNetworkProxy::NoProxy);
-
-    LocalWait wait;
-    std::optional<QString> failure;
-    const auto finishWith = [&](std::optional<QString> why) {
-        if (wait.finished()) return;
-        failure = std::move(why);
-        wait.finish();
-    };
-    // What has arrived goes to the reader; a complete or broken answer ends the wait. After a
-    // failure the socket is being dropped and nothing is read any more.
-    const auto readAnswer = [&](bool closed) {
-        if (wait.finished()) return;
-        const QByteArray data = socket->readAll();
-        reader.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
-        if (closed) reader.finish();
-        if (reader.complete()) {
-            finishWith(std::nullopt);
-        } else if (reader.failed()) {
-            finishWith(QString::fromStdString(reader.error()));
-        }
-    };
-
-    QTimer* connectLimit = wait.addLimit(limits_.connectMs, [&] {
-        finishWith(
-            QStringLiteral("connecting to %1 timed out after %2")
-                .arg(QString::fromStdString(url.hostHeader()), timeLimitText(limits_.connectMs)));
-    });
-    wait.addLimit(limits_.exchangeMs, [&] {
-        finishWith(
-            QStringLiteral("timed out after %1: no complete answer from %2")
-                .arg(timeLimitText(limits_.exchangeMs), QString::fromStdString(url.hostHeader())));
-    });
-    QObject::connect(socket, &QTcpSocket::connected, wait.context(), [&] {
-        connectLimit->stop();
-        socket->write(request.data(), static_cast<qint64>(request.size()));
-    });
-    QObject::connect(socket, &QTcpSocket::readyRead, wait.context(), [&] { readAnswer(false); });
-    QObject::connect(socket, &QTcpSocket::disconnected, wait.context(), [&] { readAnswer(true); });
-    QObject::connect(socket, &QTcpSocket::errorOccurred, wait.context(),
-                     [&](QAbstractSocket::SocketError error) {
-                         if (error == QAbstractSocket::RemoteHostClosedError) {
-                             readAnswer(true);
-                         } else {
-                             finishWith(socketErrorText(error, url, socket->errorString()));
-                         }
-                     });
-
-    socket->connectToHost(QString::fromStdString(url.connectHost()),
-                          static_cast<quint16>(url.port));
-    wait.run();
-    return failure;
+    HttpHop hop;
+    hop.host = url.connectHost();
+    hop.port = url.port;
+    hop.peerName = url.hostHeader();
+    return exchangeHead(hop, request, ExchangeLimits{limits_.connectMs, limits_.exchangeMs});
 }
 
-void HttpPoster::checkAnswer(const HttpResponseReader& reader) {
-    const int status = reader.status();
+void HttpPoster::checkAnswer(const HttpResponseReader& answer) {
+    const int status = answer.status();
+    const std::optional<std::string> location = answer.header("Location");
     if (!isSuccessStatus(status))
-        throw Error(
-            statusFailureText(status, reader.header("Location")
-                                          ? QStringLiteral(": redirect to %1 not followed")
-                                                .arg(text::toUnicode(*reader.header("Location")))
-                                          : QString()));
-    if (reader.header("Location"))
-        throw Error(QStringLiteral("HTTP %1 names a Location (%2): redirect not followed")
-                        .arg(status)
-                        .arg(text::toUnicode(*reader.header("Location"))));
+        throw statusFailure(
+            status, readableReason(answer.reason()),
+            location ? QStringLiteral("redirect to %1 not followed").arg(text::toUnicode(*location))
+                     : QString());
+    if (location)
+        throw SendFailure(QStringLiteral("HTTP %1 names a Location (%2): redirect not followed")
+                              .arg(status)
+                              .arg(text::toUnicode(*location)),
+                          SendFailureKind::Retryable);
 }
 
 }  // namespace sokuho

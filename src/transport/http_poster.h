@@ -5,8 +5,6 @@
 // the server sets are kept for the run and sent back.
 
 #include <QString>
-#include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,24 +13,24 @@
 #include "transport/http_response.h"
 #include "transport/url_encoding.h"
 
-class QTcpSocket;
-
 namespace sokuho {
 
 class HttpPoster final : public Poster {
 public:
     struct TimeLimits {
         int connectMs = 10'000;   // name lookup and connection
-        int exchangeMs = 30'000;  // from the start of the post to the end of the answer
+        int exchangeMs = 30'000;  // from the start of the post to the end of the answer's head
     };
 
     HttpPoster();
     explicit HttpPoster(TimeLimits limits);
     ~HttpPoster() override;
 
-    // Returns once the server answered 200-299 without a "Location" header; throws
-    // sokuho::Error naming what went wrong otherwise. Waits in a local event loop that leaves
-    // user input queued.
+    void setTimeLimits(TimeLimits limits) { limits_ = limits; }
+
+    // Returns once the server's status line said 200-299 and its head named no "Location"; the
+    // body is not waited for. Throws SendFailure naming what went wrong otherwise. Waits in a
+    // local event loop that leaves user input queued.
     void post(const std::string& url, const std::string& boundary,
               const std::string& body) override;
 
@@ -41,18 +39,14 @@ public:
 
 private:
     // The steps of a post, in order: the post refused before anything is sent, the exchange
-    // over a new connection (a failure's text, or none once the answer is complete), the
-    // answer's status.
+    // over a new connection up to the answer's head, the answer's status.
     static HttpUrl checkedUrl(const std::string& urlText, const std::string& boundary);
-    std::optional<QString> exchange(const HttpUrl& url, const std::string& request,
-                                    HttpResponseReader& reader);
-    static void checkAnswer(const HttpResponseReader& reader);
+    HttpResponseReader exchange(const HttpUrl& url, const std::string& request) const;
+    static void checkAnswer(const HttpResponseReader& answer);
 
     void keepCookies(const std::vector<std::string>& setCookies);
-    void closeConnection();
 
     TimeLimits limits_;
-    std::unique_ptr<QTcpSocket> socket_;
     std::vector<std::pair<std::string, std::string>> cookies_;  // in the order first set
     bool posting_ = false;
 };

@@ -243,6 +243,7 @@ void HttpResponseReader::onHeadEnd() {
     }
 
     state_ = State::Body;
+    headComplete_ = true;
     if (status_ == 204 || status_ == 304) return completeAnswer();
 
     const auto codings = headerValues("Transfer-Encoding");

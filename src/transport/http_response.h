@@ -41,6 +41,8 @@ public:
     State state() const { return state_; }
     bool complete() const { return state_ == State::Complete; }
     bool failed() const { return state_ == State::Failed; }
+    // The final answer's status line and headers are in, whatever the body did after them.
+    bool headComplete() const { return headComplete_; }
     const std::string& error() const { return error_; }
 
     // Status and headers of the final answer (valid from Body on).
@@ -85,6 +87,7 @@ private:
     std::size_t headBytes_ = 0;
     int interimAnswers_ = 0;
 
+    bool headComplete_ = false;
     int status_ = 0;
     std::string reason_;
     std::vector<std::pair<std::string, std::string>> headers_;

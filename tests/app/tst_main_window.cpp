@@ -160,6 +160,8 @@ private slots:
     void fieldClosedFromMenuKeepsStoredValue_data();
     void fieldClosedFromMenuKeepsStoredValue();
     void pageSwitchFromMenuStoresBaseUrl();
+    void storedBytesComeBack_data();
+    void storedBytesComeBack();
     void pageSwitchFocus_data();
     void pageSwitchFocus();
     void splitterDragResizesLowerBand();
@@ -338,6 +340,78 @@ void TestMainWindow::pageSwitchFromMenuStoresBaseUrl() {
     QVERIFY(rig.window->close());
     QCOMPARE(rig.storedValue(QStringLiteral("TargetURL")),
              QStringLiteral("http://127.0.0.1:8080/new/"));
+}
+
+void TestMainWindow::storedBytesComeBack_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("other");  // a field on the same page the focus moves on to
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("typed");  // empty: the focus only passes through
+    QTest::addColumn<QByteArray>("used");
+    QTest::addColumn<QByteArray>("storedAtClose");
+
+    // 0x81 followed by "&" is no CP932 character: the field shows U+FFFD in its place.
+    const QByteArray notCp932("ab\x81&cd");
+    QTest::newRow("bytes that are not CP932, field passed through")
+        << "N5"
+        << "Edm3"
+        << "Edm4" << QByteArray("Mess3") << notCp932 << QString() << notCp932 << notCp932;
+    QTest::newRow("bytes that are not CP932, field edited")
+        << "N5"
+        << "Edm3"
+        << "Edm4" << QByteArray("Mess3") << notCp932 << "new" << QByteArray("new")
+        << QByteArray("new");
+    QTest::newRow("bytes that are not CP932 in the base URL, passed through")
+        << "N3"
+        << "Edurl"
+        << "Edit4" << QByteArray("TargetURL") << QByteArray("http://127.0.0.1/\x81&/") << QString()
+        << QByteArray("http://127.0.0.1/\x81&/") << QByteArray("http://127.0.0.1/\x81&/");
+    // What runs is what a close stores: the value up to its line break.
+    QTest::newRow("a lone CR in the base URL")
+        << "N3"
+        << "Edurl"
+        << "Edit4" << QByteArray("TargetURL") << QByteArray("http://127.0.0.1/new/\rX-Injected: 1")
+        << QString() << QByteArray("http://127.0.0.1/new/") << QByteArray("http://127.0.0.1/new/");
+    QTest::newRow("a lone CR in a free text")
+        << "N5"
+        << "Edm3"
+        << "Edm4" << QByteArray("Mess3") << QByteArray("first\rsecond") << QString()
+        << QByteArray("first") << QByteArray("first");
+}
+
+void TestMainWindow::storedBytesComeBack() {
+    QFETCH(QString, page);
+    QFETCH(QString, field);
+    QFETCH(QString, other);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, used);
+    QFETCH(QByteArray, storedAtClose);
+    Rig rig;
+    rig.storeSettings("[URL]\r\n" + (key == "TargetURL" ? key + '=' + stored : QByteArray()) +
+                      "\r\n[Message]\r\n" + (key == "Mess3" ? key + '=' + stored : QByteArray()) +
+                      "\r\n");
+    QVERIFY(rig.start());
+    rig.action(qPrintable(page))->trigger();
+    QCoreApplication::processEvents();
+    auto* edit = rig.get<EditField>(qPrintable(field));
+    if (typed.isEmpty()) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+    } else {
+        rig.typeInto(edit, typed);
+    }
+    QTest::mouseClick(rig.get(qPrintable(other)), Qt::LeftButton);
+    QVERIFY(!edit->hasFocus());
+
+    const std::string inUse = key == "TargetURL" ? rig.window->targetUrl() : rig.window->mess(2);
+    QCOMPARE(QByteArray::fromStdString(inUse), used);
+    QVERIFY(rig.window->close());
+    QFile file(rig.prefix.local(kIniPath));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll().contains("\r\n" + key + '=' + storedAtClose + "\r\n"), qPrintable(key));
 }
 
 void TestMainWindow::pageSwitchFocus_data() {

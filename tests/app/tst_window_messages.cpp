@@ -91,6 +91,8 @@ private slots:
     void noFixedTextChosen();
     void failedPost_data();
     void failedPost();
+    void inputWhileAMessageIsSent_data();
+    void inputWhileAMessageIsSent();
 };
 
 void TestWindowMessages::freeTextIsTheFieldsCurrentText_data() {
@@ -270,6 +272,49 @@ void TestWindowMessages::failedPost() {
     QVERIFY(rig.fakes.poster.posts.empty());
     QCOMPARE(rig.get<EditField>(QStringLiteral("Edit5"))->text(), QStringLiteral("Edit5"));
     QCOMPARE(rig.get<EditField>(QStringLiteral("Edit6"))->text(), urlFieldAfter);
+}
+
+void TestWindowMessages::inputWhileAMessageIsSent_data() {
+    QTest::addColumn<QString>("menuItem");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("secondButton");
+    QTest::newRow("free text, then another") << "N5"
+                                             << "CtBm1"
+                                             << "CtBm2";
+    QTest::newRow("fixed text, then the same") << "N6"
+                                               << "CuteButton2"
+                                               << "CuteButton2";
+}
+
+// The operator closes the window and presses a send button while a message waits on a slow
+// server: the second send is refused aloud, and the close happens once the first has ended.
+void TestWindowMessages::inputWhileAMessageIsSent() {
+    QFETCH(QString, menuItem);
+    QFETCH(QString, button);
+    QFETCH(QString, secondButton);
+    Rig rig;
+    rig.prefix.makeFolder("C:\\ZEFA Apli\\Alpine");  // so the close can store the settings
+    QVERIFY(rig.start());
+    rig.openPage(qPrintable(menuItem));
+    rig.get<RadioGroup>(QStringLiteral("RGtxt"))->setItemIndex(4);
+    rig.get<EditField>(QStringLiteral("Edm1"))->setText(QStringLiteral("abc"));
+
+    bool openDuringSend = false;
+    rig.fakes.poster.onPost = [&] {
+        rig.window->close();
+        rig.click(secondButton);
+        openDuringSend = rig.window->isVisible();
+    };
+    rig.click(button);
+
+    QVERIFY(openDuringSend);
+    QCOMPARE(rig.fakes.poster.posts.size(), std::size_t(1));
+    QCOMPARE(rig.fakes.dialogs.messages,
+             QStringList{QStringLiteral("送信中です。送信が終わってから送り直してください。")});
+    QTRY_VERIFY(!rig.window->isVisible());
+    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(QFile::exists(rig.prefix.local(kIniPath)));
+    QCOMPARE(rig.fakes.poster.posts.size(), std::size_t(1));
 }
 
 QTEST_MAIN(TestWindowMessages)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -112,6 +113,7 @@ private slots:
     void reportArrives_data();
     void reportArrives();
     void refusedServer();
+    void webPaneShowsEachRedirect();
     void freeTextArrivesByteForByte();
 };
 
@@ -235,6 +237,28 @@ void TestWindowReportsE2e::freeTextArrivesByteForByte() {
     QCOMPARE(rig.server.requests().front().raw, request);
     QCOMPARE(rig.get<EditField>("Edit5")->text(),
              rig.server.baseUrl() + "zefa/KivratTextMSG.php?send=9:05:07");
+}
+
+// Each redirect followed is a request of its own: the Web pane shows every one of them.
+void TestWindowReportsE2e::webPaneShowsEachRedirect() {
+    Rig rig;
+    QVERIFY(rig.start(0));
+    rig.server.setAnswerFor("/zefa/pravelon.php",
+                            LoopbackHttpServer::Answer::redirect("/zefa/moved.php?x=1", 303));
+
+    rig.report("intEdnext", QStringLiteral("5"));
+
+    QCOMPARE(rig.server.receivedTargets().size(), 2);
+    QCOMPARE(rig.server.receivedTargets().last(), QByteArray("/zefa/moved.php?x=1"));
+    const QStringList pane = rig.get<QPlainTextEdit>("Web")->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(pane.size(), 3);
+    QVERIFY2(pane[0].startsWith(QStringLiteral("GET ") + rig.server.baseUrl() +
+                                QStringLiteral("zefa/pravelon.php?")),
+             qPrintable(pane[0]));
+    QCOMPARE(pane[1], QStringLiteral("HTTP 303 → GET ") + rig.server.baseUrl() +
+                          QStringLiteral("zefa/moved.php?x=1"));
+    QCOMPARE(pane[2], QStringLiteral("2xx OK"));
+    QVERIFY(rig.dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(TestWindowReportsE2e)

@@ -1,8 +1,9 @@
 // The fault run: the log follower end to end with the real HTTP navigator (300 ms time limit)
 // against a loopback server on 127.0.0.1, while faults are injected on every side.
 //
-// Each round, the server in turn refuses connections, answers 500, stalls past the time limit,
-// answers slowly (under the limit) and works; the web log grows by one line and by many, holds
+// Each round, the server in turn refuses connections, answers 500, answers garbage and closes,
+// stalls past the time limit, answers slowly (under the limit), answers 200 with a body that
+// never ends or that announces 2 GB, and works; the web log grows by one line and by many, holds
 // a partial last line, CR, LF and CR LF breaks, CP932 text and bytes that are not CP932, empty
 // lines and a 1 MB line, is truncated and written again, and is replaced under its name by
 // another race's log; the operator answers Yes and No at the retry prompt (after No, two clicks
@@ -369,14 +370,15 @@ void TestFaultRun::faultRun() {
     answers_ = {true, false};
     QVERIFY(drive());
 
-    // Grows by one line, and the next one is half written; the server answers 500 once.
+    // Grows by one line, and the next one is half written; the server answers garbage once and
+    // then 200 with a body that never ends.
     append({reportLine()});
     QByteArray partial = reportLine();
     const QByteArray rest = partial.mid(partial.size() / 2);
     partial.chop(rest.size());
     append({partial}, false);
     QVERIFY(writeFile());
-    navigator_->plan = {Answer::withStatus(500)};
+    navigator_->plan = {Answer::rawBytes("FOO BAR\r\n\r\n"), Answer::endlessBody()};
     QVERIFY(drive());
 
     // The half line is finished up to the CR of its CR LF, then the LF and many lines follow;
@@ -390,8 +392,14 @@ void TestFaultRun::faultRun() {
     append({reportLine(), reportLine(), reportLine(), reportLine(), reportLine()});
     append(manyLines(int(rng_.bounded(5, 20))));
     QVERIFY(writeFile());
-    navigator_->plan = {Answer::slow(30), Answer::of(Mode::Stall), Answer::slow(60),
-                        Answer::withStatus(500), Answer::slow(10)};
+    navigator_->plan = {Answer::slow(30),
+                        Answer::of(Mode::Stall),
+                        Answer::endlessBody(qint64(2) << 30),
+                        Answer::rawBytes("HTTP/1.1 2OO OK\r\n\r\n"),
+                        Answer::slow(60),
+                        Answer::withStatus(500),
+                        Answer::rawBytes("HTTP/1.1 200 OK\r\n"),
+                        Answer::slow(10)};
     answers_ = {true, rng_.bounded(2) == 0};
     int pumps = int(rng_.bounded(1, 6));
     const int clicks = int(rng_.bounded(1, 3));

@@ -130,6 +130,10 @@ void TstProfileFile::readString_data() {
     // A double-byte character that would lose its second half is dropped whole.
     QTest::newRow("character across the cut")
         << QByteArray(2046, 'a') + sj("表表") << QByteArray(2046, 'a');
+    // A write cuts a value at its first line break; a read must give back no more than that.
+    QTest::newRow("a lone CR ends the value") << QByteArray("http://127.0.0.1/zefa/\rX-Injected: 1")
+                                              << QByteArray("http://127.0.0.1/zefa/");
+    QTest::newRow("quotes across a lone CR") << QByteArray("'ab\rcd'") << QByteArray("'ab");
     QTest::newRow("character ending at the cut")
         << QByteArray(2045, 'a') + sj("表") + "b" << QByteArray(2045, 'a') + sj("表");
 }

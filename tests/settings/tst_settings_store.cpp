@@ -71,6 +71,8 @@ private slots:
     void roundTripTrimsBlanksAndQuotes();
     void missingFolderFailsEveryClose();
     void readOnlyFileFails();
+    void readOnlyFolder_data();
+    void readOnlyFolder();
 
 private:
     QString local() const { return prefix_->local(sokuho::iniFilePath()); }
@@ -209,6 +211,42 @@ void TstSettingsStore::readOnlyFileFails() {
     QVERIFY_THROWS_EXCEPTION(sokuho::Error, sokuho::writeSettings(sokuho::iniFilePath(), sample()));
     QCOMPARE(contents(local()), before);
     QCOMPARE(sokuho::readSettings(sokuho::iniFilePath()).formLeft, 5);
+}
+
+void TstSettingsStore::readOnlyFolder_data() {
+    QTest::addColumn<bool>("fileWritable");
+    QTest::newRow("writable file: written in place") << true;
+    QTest::newRow("read-only file: still refused") << false;
+}
+
+// The timing application's folder may take no new file while its settings file is writable:
+// no temporary file can stand beside it, so the close writes the file where it is.
+void TstSettingsStore::readOnlyFolder() {
+    QFETCH(bool, fileWritable);
+    const QByteArray before("; the operator's note\r\n[Form]\r\nFormLeft=5\r\n");
+    prefix_->writeFile(sokuho::iniFilePath(), before);
+    const QString folder = QFileInfo(local()).path();
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup;
+    if (!fileWritable) QVERIFY(QFile::setPermissions(local(), readOnly));
+    QVERIFY(QFile::setPermissions(folder, readOnly | QFileDevice::ExeOwner));
+    struct Restore {
+        QString folder;
+        ~Restore() {
+            QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::WriteOwner);
+        }
+    } restore{folder};
+
+    if (fileWritable) {
+        sokuho::writeSettings(sokuho::iniFilePath(), sample());
+        QCOMPARE(contents(local()),
+                 "; the operator's note\r\n" + twelveKeysFile("http://127.0.0.1:8080/zefa/"));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(sokuho::Error,
+                                 sokuho::writeSettings(sokuho::iniFilePath(), sample()));
+        QCOMPARE(contents(local()), before);
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"Pravelon.ini"});
 }
 
 QTEST_GUILESS_MAIN(TstSettingsStore)

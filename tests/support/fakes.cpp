@@ -1,6 +1,7 @@
 #include "support/fakes.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 #include "platform/error.h"
 
@@ -50,6 +51,7 @@ void FakeNavigator::navigate(const std::string& url) {
 
 void FakePoster::post(const std::string& url, const std::string& boundary,
                       const std::string& body) {
+    if (onPost) std::exchange(onPost, nullptr)();
     if (failNext > 0) {
         --failNext;
         throw Error(QStringLiteral("connection refused"));

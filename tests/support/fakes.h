@@ -80,6 +80,7 @@ public:
               const std::string& body) override;
     std::vector<Post> posts;
     int failNext = 0;
+    std::function<void()> onPost;  // runs while the post waits on the server
 };
 
 // All fakes together, with Services pointing at them.

@@ -2,6 +2,7 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace sokuho::test {
@@ -24,8 +25,18 @@ QByteArray reasonFor(int status) {
             return "See Other";
         case 307:
             return "Temporary Redirect";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
         case 404:
             return "Not Found";
+        case 408:
+            return "Request Timeout";
+        case 410:
+            return "Gone";
+        case 429:
+            return "Too Many Requests";
         case 500:
             return "Internal Server Error";
         case 503:
@@ -144,12 +155,7 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, qsizetype index) {
         const bool open = socket->state() == QAbstractSocket::ConnectedState;
         const bool whole = socket->write(bytes) == bytes.size();
         socket->disconnectFromHost();
-        // Recorded unless the requests were handed over meanwhile.
-        if (open && whole && index >= firstIndex_ && index - firstIndex_ < requests_.size()) {
-            Request& r = requests_[index - firstIndex_];
-            r.answered = true;
-            r.answerStatus = bytes.startsWith("HTTP/") ? bytes.mid(9, 3).toInt() : 0;
-        }
+        if (open && whole) markAnswered(index, bytes);
     };
     switch (a.mode) {
         case Mode::Ok:
@@ -180,7 +186,45 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, qsizetype index) {
         case Mode::Raw:
             send(a.raw);
             break;
+        case Mode::EndlessBody: {
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+            if (a.announcedLength > 0)
+                head += "Content-Length: " + QByteArray::number(a.announcedLength) + "\r\n";
+            head += "\r\n";
+            const bool open = socket->state() == QAbstractSocket::ConnectedState;
+            if (open && socket->write(head) == head.size()) markAnswered(index, head);
+            // Never more than announced, and never more than a bounded amount in a test.
+            constexpr qint64 kMostEver = qint64(1) << 31;
+            keepSendingBody(
+                socket, a.announcedLength > 0 ? std::min(a.announcedLength, kMostEver) : kMostEver);
+            break;
+        }
     }
+}
+
+void LoopbackHttpServer::markAnswered(qsizetype index, const QByteArray& bytes) {
+    // Recorded unless the requests were handed over meanwhile.
+    if (index < firstIndex_ || index - firstIndex_ >= requests_.size()) return;
+    Request& r = requests_[index - firstIndex_];
+    r.answered = true;
+    r.answerStatus = bytes.startsWith("HTTP/") ? bytes.mid(9, 3).toInt() : 0;
+}
+
+void LoopbackHttpServer::keepSendingBody(QTcpSocket* socket, qint64 limit) {
+    static const QByteArray piece(64 * 1024, 'x');
+    auto sent = std::make_shared<qint64>(0);
+    const auto more = [socket, limit, sent] {
+        // Kept a little ahead of the wire, so memory stays flat however long the client reads.
+        while (*sent < limit && socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < 4 * piece.size()) {
+            const qint64 n = std::min<qint64>(piece.size(), limit - *sent);
+            socket->write(piece.constData(), n);
+            *sent += n;
+        }
+        if (*sent >= limit) socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
 }
 
 }  // namespace sokuho::test

@@ -30,6 +30,8 @@ public:
         ContinueThenOk,  // "100 Continue", then 200
         SetCookie,       // 200 with "Set-Cookie: <cookie>"
         Raw,             // the raw bytes as they are, then the connection is closed
+        EndlessBody,     // 200 whose body keeps coming until the client leaves; with a
+                         // Content-Length of announcedLength when that is set
     };
 
     struct Answer {
@@ -39,6 +41,7 @@ public:
         int delayMs = 0;
         QByteArray cookie;
         QByteArray raw;
+        qint64 announcedLength = 0;
 
         static Answer of(Mode mode, int status = 0) {
             Answer a;
@@ -62,6 +65,11 @@ public:
             a.cookie = cookie;
             return a;
         }
+        static Answer endlessBody(qint64 announcedLength = 0) {
+            Answer a = of(Mode::EndlessBody);
+            a.announcedLength = announcedLength;
+            return a;
+        }
         static Answer rawBytes(const QByteArray& bytes) {
             Answer a = of(Mode::Raw);
             a.raw = bytes;
@@ -77,6 +85,7 @@ public:
         QByteArray header(const QByteArray& name) const;  // first value, any case of name
         // The answer went out whole on a connection that was still open, with this status
         // (0 for raw bytes). A stalled request, or a slow one whose client left, stays false.
+        // An endless body counts as answered once its head went out.
         bool answered = false;
         int answerStatus = 0;
     };
@@ -111,6 +120,8 @@ private:
     void onNewConnection();
     void onData(class QTcpSocket* socket, QByteArray& buffer);
     void answer(class QTcpSocket* socket, qsizetype index);
+    void markAnswered(qsizetype index, const QByteArray& bytes);
+    static void keepSendingBody(class QTcpSocket* socket, qint64 limit);
 
     QTcpServer server_;
     QHostAddress address_;

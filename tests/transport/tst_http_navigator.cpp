@@ -7,21 +7,26 @@
 #include "platform/error.h"
 #include "support/loopback_http_server.h"
 #include "transport/http_navigator.h"
+#include "transport/send_failure.h"
 
 using sokuho::HttpNavigator;
 using sokuho::test::LoopbackHttpServer;
 using Answer = LoopbackHttpServer::Answer;
 using Mode = LoopbackHttpServer::Mode;
+using sokuho::SendFailureKind;
 
 Q_DECLARE_METATYPE(LoopbackHttpServer::Answer)
+Q_DECLARE_METATYPE(sokuho::SendFailureKind)
 
 namespace {
 
-QString navigateFailure(HttpNavigator& navigator, const std::string& url) {
+QString navigateFailure(HttpNavigator& navigator, const std::string& url,
+                        SendFailureKind* kind = nullptr) {
     try {
         navigator.navigate(url);
         return {};
     } catch (const sokuho::Error& e) {
+        if (kind) *kind = sokuho::sendFailureKind(e);
         return e.text().isNull() ? QStringLiteral("(empty error)") : e.text();
     }
 }
@@ -39,8 +44,14 @@ private slots:
     void deliversTheTarget();
     void followsRedirects_data();
     void followsRedirects();
+    void showsEachRedirect();
+    void redirectsOnlyToHttp_data();
+    void redirectsOnlyToHttp();
+    void succeedsOnTheStatusLine_data();
+    void succeedsOnTheStatusLine();
     void failsOn_data();
     void failsOn();
+    void goesThroughTheSystemProxy();
     void refusesBeforeSendingAByte_data();
     void refusesBeforeSendingAByte();
     void reachesIpv6Loopback();
@@ -89,11 +100,9 @@ void TstHttpNavigator::deliversTheTarget_data() {
     QTest::newRow("Japanese CP932 bytes")
         << sokuho::text::cp932("zefa/pravelon.php?name=ソ取消&send=9:05:07")
         << QByteArray("/zefa/pravelon.php?name=%83%5C%8E%E6%8F%C1&send=9:05:07");
-    // Escapes stay escapes; Qt writes their hex in capitals and unescapes the unreserved ones
-    // (%7e is "~"), which every server decodes to the same text.
-    QTest::newRow("existing escapes kept")
+    QTest::newRow("existing escapes kept as written")
         << std::string("zefa/pravelon.php?a=%20%2F%3d%7e%41&send=9:05:07")
-        << QByteArray("/zefa/pravelon.php?a=%20%2F%3D~A&send=9:05:07");
+        << QByteArray("/zefa/pravelon.php?a=%20%2F%3d%7e%41&send=9:05:07");
     QTest::newRow("lone percent and hash are data")
         << std::string("zefa/pravelon.php?a=50%&b=#1&tdummy=9:05:07")
         << QByteArray("/zefa/pravelon.php?a=50%25&b=%231&tdummy=9:05:07");
@@ -140,35 +149,137 @@ void TstHttpNavigator::followsRedirects() {
              (QList<QByteArray>{"/zefa/old.php?st1=%201:21.77", "/zefa/new.php?x=1"}));
 }
 
+void TstHttpNavigator::showsEachRedirect() {
+    server_->setAnswerFor("/zefa/old.php", Answer::redirect("/zefa/mid.php", 301));
+    server_->setAnswerFor("/zefa/mid.php", Answer::redirect("new.php?x=1#top", 307));
+    HttpNavigator navigator;
+    QStringList seen;
+    navigator.setRedirectObserver([&](int status, const std::string& url) {
+        seen << QStringLiteral("%1 %2").arg(status).arg(QString::fromStdString(url));
+    });
+    QCOMPARE(navigateFailure(navigator, base_ + "zefa/old.php"), QString());
+    QCOMPARE(seen, (QStringList{"301 " + server_->baseUrl() + "zefa/mid.php",
+                                "307 " + server_->baseUrl() + "zefa/new.php?x=1"}));
+    QCOMPARE(server_->receivedTargets(),
+             (QList<QByteArray>{"/zefa/old.php", "/zefa/mid.php", "/zefa/new.php?x=1"}));
+}
+
+void TstHttpNavigator::redirectsOnlyToHttp_data() {
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("to a file") << QByteArray("file:///etc/passwd") << "not a URL";
+    QTest::newRow("to another scheme") << QByteArray("ftp://127.0.0.1/x") << "not a URL";
+    QTest::newRow("a line break in the host")
+        << QByteArray("http://127.0.0.1%0D%0AX-Injected:%201/") << "";
+}
+
+void TstHttpNavigator::redirectsOnlyToHttp() {
+    QFETCH(QByteArray, location);
+    QFETCH(QString, reason);
+    server_->setAnswerFor("/zefa/old.php", Answer::redirect(location));
+    HttpNavigator navigator(2000);
+    const QString failure = navigateFailure(navigator, base_ + "zefa/old.php");
+    QVERIFY2(!failure.isEmpty() && failure.contains(reason), qPrintable(failure));
+    QCOMPARE(server_->requests().size(), 1);
+}
+
+void TstHttpNavigator::succeedsOnTheStatusLine_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("200 whose body never ends") << Answer::endlessBody();
+    QTest::newRow("200 announcing a 2 GB body") << Answer::endlessBody(qint64(2) << 30);
+    QTest::newRow("200 whose body is cut short")
+        << Answer::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf");
+    QTest::newRow("200 whose chunks are garbage")
+        << Answer::rawBytes("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n");
+    QTest::newRow("100 Continue, then 200") << Answer::of(Mode::ContinueThenOk);
+    QTest::newRow("204") << Answer::of(Mode::Ok, 204);
+}
+
+void TstHttpNavigator::succeedsOnTheStatusLine() {
+    // The server has taken the report once its status line says so; a body that takes longer
+    // than the limit to arrive (or never ends) must not turn that into a failure.
+    QFETCH(Answer, answer);
+    server_->setAnswer(answer);
+    HttpNavigator navigator(3000);
+    QCOMPARE(navigateFailure(navigator, base_ + "zefa/pravelon.php?zek=001"), QString());
+    QCOMPARE(server_->requests().size(), 1);
+}
+
 void TstHttpNavigator::failsOn_data() {
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<SendFailureKind>("kind");
+    QTest::addColumn<int>("requests");  // as the server counted them
+    const auto retry = SendFailureKind::Retryable;
+    const auto never = SendFailureKind::Permanent;
 
-    QTest::newRow("server error") << Answer::withStatus(500) << "HTTP 500";
-    QTest::newRow("not found") << Answer::withStatus(404) << "HTTP 404";
-    QTest::newRow("unavailable") << Answer::withStatus(503) << "HTTP 503";
-    QTest::newRow("nobody listens") << Answer::of(Mode::Refuse) << "connection refused";
-    QTest::newRow("never answers") << Answer::of(Mode::Stall) << "timed out after 300 ms";
+    QTest::newRow("garbage, then closed")
+        << Answer::rawBytes("FOO BAR\r\n\r\n") << "not an HTTP answer" << retry << 1;
+    QTest::newRow("a status of letters, then closed")
+        << Answer::rawBytes("HTTP/1.1 2OO OK\r\nContent-Length: 0\r\n\r\n") << "not an HTTP answer"
+        << retry << 1;
+    QTest::newRow("a bare status line, then closed")
+        << Answer::rawBytes("HTTP/1.1 200 OK\r\n") << "closed" << retry << 1;
+    QTest::newRow("closed without an answer") << Answer::rawBytes("") << "closed" << retry << 1;
+    QTest::newRow("200 after the limit")
+        << Answer::slow(600) << "timed out after 300 ms" << retry << 1;
+    QTest::newRow("never answers")
+        << Answer::of(Mode::Stall) << "timed out after 300 ms" << retry << 1;
+    QTest::newRow("nobody listens")
+        << Answer::of(Mode::Refuse) << "connection refused" << retry << 0;
+    QTest::newRow("400") << Answer::withStatus(400) << "HTTP 400 Bad Request" << never << 1;
+    QTest::newRow("403") << Answer::withStatus(403) << "HTTP 403 Forbidden" << never << 1;
+    QTest::newRow("404") << Answer::withStatus(404) << "HTTP 404 Not Found" << never << 1;
+    QTest::newRow("410") << Answer::withStatus(410) << "HTTP 410 Gone" << never << 1;
+    QTest::newRow("408 asks to come back") << Answer::withStatus(408) << "HTTP 408" << retry << 1;
+    QTest::newRow("429 asks to come back") << Answer::withStatus(429) << "HTTP 429" << retry << 1;
+    QTest::newRow("500") << Answer::withStatus(500) << "HTTP 500" << retry << 1;
+    QTest::newRow("503") << Answer::withStatus(503) << "HTTP 503 Service Unavailable" << retry << 1;
+    QTest::newRow("a redirect without a Location")
+        << Answer::rawBytes("HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n") << "HTTP 302"
+        << retry << 1;
     QTest::newRow("redirect to itself for ever")
-        << Answer::redirect("/zefa/pravelon.php") << "too many redirects";
-    QTest::newRow("closed without an answer") << Answer::rawBytes("") << "closed";
+        << Answer::redirect("/zefa/pravelon.php") << "too many redirects" << retry
+        << HttpNavigator::kMaxRedirects + 1;
 }
 
 void TstHttpNavigator::failsOn() {
     QFETCH(Answer, answer);
     QFETCH(QString, reason);
+    QFETCH(SendFailureKind, kind);
+    QFETCH(int, requests);
     server_->setAnswer(answer);
-    // Only the stalled server needs the short limit; the others must fail for their own reason
-    // even on a slow (instrumented) build, where twenty redirects can take longer than 300 ms.
+    // Only the time-outs need the short limit; the others must fail for their own reason even
+    // on a slow (instrumented) build, where twenty redirects can take longer than 300 ms.
     HttpNavigator navigator(reason.startsWith(QLatin1String("timed out")) ? 300 : 10'000);
-    const QString failure = navigateFailure(navigator, base_ + "zefa/pravelon.php?zek=001");
+    SendFailureKind seen = SendFailureKind::Retryable;
+    const QString failure = navigateFailure(navigator, base_ + "zefa/pravelon.php?zek=001", &seen);
     QVERIFY2(failure.contains(reason), qPrintable(failure));
+    QCOMPARE(seen, kind);
+    // One attempt, one request on the wire: nothing is sent again behind the operator's back.
+    QCOMPARE(server_->requests().size(), requests);
 
     // The navigator goes on working after a failure.
     server_ = std::make_unique<LoopbackHttpServer>();
     QVERIFY(server_->start());
     QCOMPARE(navigateFailure(navigator, server_->baseUrlBytes() + "zefa/pravelon.php?zek=002"),
              QString());
+}
+
+void TstHttpNavigator::goesThroughTheSystemProxy() {
+    // The loopback server plays the proxy; the server named in the URL (an address nobody
+    // listens on) is reached only through it, as the absolute URI of the request line.
+    const QString proxy = QStringLiteral("http://%1:%2").arg(server_->host()).arg(server_->port());
+    qputenv("http_proxy", proxy.toUtf8());
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+    HttpNavigator navigator;
+    const QString failure = navigateFailure(navigator, "http://127.0.0.2:9/zefa/pravelon.php?a= 1");
+    qunsetenv("http_proxy");
+    QCOMPARE(failure, QString());
+    QCOMPARE(server_->receivedTargets(),
+             QList<QByteArray>{"http://127.0.0.2:9/zefa/pravelon.php?a=%201"});
+    QCOMPARE(server_->requests()[0].header("Host"), QByteArray("127.0.0.2:9"));
 }
 
 void TstHttpNavigator::refusesBeforeSendingAByte_data() {

@@ -166,6 +166,11 @@ void TstHttpPoster::succeedsOn_data() {
     QTest::newRow("chunked body") << Answer::rawBytes(
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n");
     QTest::newRow("a slow answer within the limit") << Answer::slow(50);
+    // The status line decides; the body is not waited for.
+    QTest::newRow("body cut short")
+        << Answer::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf");
+    QTest::newRow("body that never ends") << Answer::endlessBody();
+    QTest::newRow("body announced at 2 GB") << Answer::endlessBody(qint64(2) << 30);
 }
 
 void TstHttpPoster::succeedsOn() {
@@ -186,12 +191,13 @@ void TstHttpPoster::failsOn_data() {
         << Answer::rawBytes("HTTP/1.1 200 OK\r\nLocation: /zefa/x.php\r\nContent-Length: 0\r\n\r\n")
         << "Location";
     QTest::newRow("server error") << Answer::withStatus(500) << "HTTP 500";
-    QTest::newRow("not found") << Answer::withStatus(404) << "HTTP 404";
+    QTest::newRow("not found") << Answer::withStatus(404) << "HTTP 404 Not Found";
     QTest::newRow("nobody listens") << Answer::of(Mode::Refuse) << "refused";
     QTest::newRow("never answers") << Answer::of(Mode::Stall) << "timed out after 300 ms";
     QTest::newRow("closed without an answer") << Answer::rawBytes("") << "without an answer";
-    QTest::newRow("body cut short")
-        << Answer::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf") << "body";
+    QTest::newRow("a bare status line")
+        << Answer::rawBytes("HTTP/1.1 200 OK\r\n") << "before the answer's head was complete";
+    QTest::newRow("a 200 after the limit") << Answer::slow(600) << "timed out after 300 ms";
     QTest::newRow("not HTTP") << Answer::rawBytes("<html>ok</html>\r\n") << "not an HTTP answer";
 }
 
@@ -202,6 +208,8 @@ void TstHttpPoster::failsOn() {
     HttpPoster poster(HttpPoster::TimeLimits{1000, 300});
     const QString failure = postFailure(poster, base_ + "zefa/KivratTextMSG.php?send=9:05:07");
     QVERIFY2(failure.contains(reason), qPrintable(failure));
+    // Posted once, whatever came back.
+    QCOMPARE(server_->requests().size(), answer.mode == Mode::Refuse ? 0 : 1);
 
     // A failure leaves the poster usable for the next message.
     server_ = std::make_unique<LoopbackHttpServer>();

@@ -1,0 +1,46 @@
+#pragma once
+// A failed send says whether sending the same request again can mend it. A server that refused
+// the request itself (a 4xx other than 408 and 429) will refuse it again, however often the
+// operator retries; everything else (refused connections, time-outs, 5xx, answers that could not
+// be read) may pass later.
+
+#include <QString>
+#include <exception>
+
+#include "platform/error.h"
+#include "transport/http_status.h"
+
+namespace sokuho {
+
+enum class SendFailureKind { Retryable, Permanent };
+
+class SendFailure : public Error {
+public:
+    SendFailure(const QString& text, SendFailureKind kind) : Error(text), kind_(kind) {}
+    SendFailureKind kind() const { return kind_; }
+
+private:
+    SendFailureKind kind_;
+};
+
+// 408 (request timeout) and 429 (too many requests) ask to come back later.
+inline SendFailureKind failureKindOfStatus(int status) {
+    const bool refusedForGood = status >= 400 && status <= 499 && status != 408 && status != 429;
+    return refusedForGood ? SendFailureKind::Permanent : SendFailureKind::Retryable;
+}
+
+// Any error a send raised: one that does not say otherwise may pass at a retry.
+inline SendFailureKind sendFailureKind(const std::exception& e) {
+    const auto* failure = dynamic_cast<const SendFailure*>(&e);
+    return failure ? failure->kind() : SendFailureKind::Retryable;
+}
+
+// An answer that is not a success, as its failure: "HTTP 404 Not Found", permanent.
+inline SendFailure statusFailure(int status, const QString& reason, const QString& more = {}) {
+    QString detail;
+    if (!reason.isEmpty()) detail += QLatin1Char(' ') + reason;
+    if (!more.isEmpty()) detail += QStringLiteral(": ") + more;
+    return SendFailure(statusFailureText(status, detail), failureKindOfStatus(status));
+}
+
+}  // namespace sokuho
