@@ -68,7 +68,7 @@ public:
     void navigate(const std::string&) override {}
     void post(const std::string&, const std::string&, const std::string&) override {}
     void message(const QString&) override {}
-    bool askYesNo(const QString&, const QString&) override { return false; }
+    bool askYesNo(const QString&, const QString&, bool) override { return false; }
     std::optional<QString> openFile(const QString&) override { return std::nullopt; }
     void error(const QString&) override {}
     Services services() { return Services{*this, *this, *this, *this, *this}; }
@@ -136,6 +136,8 @@ struct CaughtUp {
     NullView view;
     LogFollower follower{view, fakes.services()};
     explicit CaughtUp(int lines) : file(lines) {
+        // The follower's memory goes next to the log, not into the home of whoever runs this.
+        qputenv("XDG_STATE_HOME", file.dir.path().toLocal8Bit());
         follower.followFile(file.path);
         follower.startStop();
         follower.tick();

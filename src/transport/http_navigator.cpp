@@ -59,7 +59,8 @@ void HttpNavigator::navigate(const std::string& urlText) {
     const std::string encoded = parts.authority() + encodeRequestTarget(parts.target);
     const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(encoded), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
-        throw Error(QStringLiteral("not a URL: %1").arg(text::toUnicode(encoded)));
+        throw Error(QStringLiteral("not a URL: %1").arg(text::toUnicode(encoded)),
+                    Error::Retry::Futile);
     }
 
     QNetworkRequest request(url);

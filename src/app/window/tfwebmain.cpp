@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QRadioButton>
 #include <QWindow>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "platform/cp932_text.h"
 #include "platform/handler_guard.h"
 #include "ui_tfwebmain.h"
+#include "upload/script_folder.h"
 
 namespace {
 
@@ -79,6 +81,9 @@ TFwebmain::TFwebmain(sokuho::Services& services, QWidget* parent)
     makeSplitter(bands, ui_->Splitter2, ui_->Panel2);
 
     Timer1.setInterval(500);
+    // The window ends the program itself once the follow has let go (see WindowUpload): the
+    // toolkit's own quit would come inside a tick's wait and cut the line in hand short.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 
     // Errors met inside the controls (an integer field left with a text that is no number) go
     // to the same error box as the handlers' errors.
@@ -207,6 +212,7 @@ void TFwebmain::FormShow() {
     TargetURL = stored.targetUrl;
     Sector = stored.sector;
     Mess = stored.mess;
+    upload_->setSendLastLineAfter(stored.sendLastLineAfter);
     IniFile.reset();
 
     // As stored, even off every screen: a window left on a second monitor comes back there.
@@ -245,6 +251,7 @@ void TFwebmain::closeEvent(QCloseEvent* event) {
             Qt::QueuedConnection);
         return;
     }
+    upload_->endWithProgram();
     event->accept();
 }
 
@@ -260,6 +267,7 @@ void TFwebmain::FormClose() {
     settings.targetUrl = TargetURL;
     settings.sector = Sector;
     settings.mess = Mess;
+    settings.sendLastLineAfter = upload_->follower().sendLastLineAfter();
     sokuho::writeSettings(path, settings);
 }
 
@@ -273,7 +281,8 @@ void TFwebmain::RGcateClick() {
 }
 
 void TFwebmain::EdurlExit() {
-    TargetURL = sokuho::text::fromUnicode(ui_->Edurl->text());
+    // The field may show the status script URL the follower learned; reports need its folder.
+    TargetURL = sokuho::baseUrlOf(sokuho::text::fromUnicode(ui_->Edurl->text()));
 }
 
 void TFwebmain::storeFreeText(int index) {
@@ -425,11 +434,21 @@ void TFwebmain::CuteButton20Exit() {
 // --- Sending handlers ----------------------------------------------------------------------
 // The work is done by the three parts; sender() tells which control raised a shared handler.
 
-void TFwebmain::Edit1DblClick() { upload_->Edit1DblClick(); }
-void TFwebmain::CuteButton1Click() { upload_->CuteButton1Click(); }
-void TFwebmain::Timer1Timer() { upload_->Timer1Timer(); }
-void TFwebmain::CtBstartClick() { reports_->CtBstartClick(sender()); }
-void TFwebmain::CuteButton3Click() { reports_->CuteButton3Click(); }
+void TFwebmain::Edit1DblClick() {
+    upload_->Edit1DblClick();
+}
+void TFwebmain::CuteButton1Click() {
+    upload_->CuteButton1Click();
+}
+void TFwebmain::Timer1Timer() {
+    upload_->Timer1Timer();
+}
+void TFwebmain::CtBstartClick() {
+    reports_->CtBstartClick(sender());
+}
+void TFwebmain::CuteButton3Click() {
+    reports_->CuteButton3Click();
+}
 void TFwebmain::Edit5KeyDown(int& key, Qt::KeyboardModifiers shift) {
     reports_->Edit5KeyDown(key, shift);
 }
@@ -439,8 +458,12 @@ void TFwebmain::Edit6KeyDown(int& key, Qt::KeyboardModifiers shift) {
 void TFwebmain::Edit7KeyDown(int& key, Qt::KeyboardModifiers shift) {
     reports_->Edit7KeyDown(key, shift);
 }
-void TFwebmain::CtBm1Click() { messages_->CtBm1Click(sender()); }
-void TFwebmain::CuteButton2Click() { messages_->CuteButton2Click(); }
+void TFwebmain::CtBm1Click() {
+    messages_->CtBm1Click(sender());
+}
+void TFwebmain::CuteButton2Click() {
+    messages_->CuteButton2Click();
+}
 
 // --- Outer size ---------------------------------------------------------------------------
 

@@ -2,9 +2,11 @@
 
 #include "platform/cp932_text.h"
 #include "platform/error.h"
+#include "upload/shown_line_cut.h"
 
 void WebPaneNavigator::navigate(const std::string& url) {
-    const QString shown = sokuho::text::toUnicode(url);
+    // A megabyte line laid out as text would hold the window for many seconds.
+    const QString shown = sokuho::text::toUnicode(sokuho::cutLongLines(url));
     if (pane_) pane_->setPlainText(QStringLiteral("GET %1\n…").arg(shown));
     try {
         inner_.navigate(url);

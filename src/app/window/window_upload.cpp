@@ -1,6 +1,7 @@
 #include "window_upload.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QTextCursor>
 
 #include "cute_button.h"
@@ -11,6 +12,16 @@
 
 using sokuho::text::fromUnicode;
 using sokuho::text::toUnicode;
+
+namespace {
+
+// Queued: the quit comes once the close in hand is complete, in the main loop.
+void endProgramSoon() {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
+}
+
+}  // namespace
 
 WindowUpload::WindowUpload(TFwebmain& window, sokuho::Services& services)
     : window_(window), services_(services), follower_(*this, services_) {}
@@ -27,6 +38,13 @@ void WindowUpload::CuteButton1Click() {
 
 void WindowUpload::Timer1Timer() {
     follower_.tick();
+    if (quitAfterTick_ && !follower_.ticking()) endProgramSoon();
+}
+
+void WindowUpload::endWithProgram() {
+    follower_.shutDown();
+    quitAfterTick_ = true;
+    if (!follower_.ticking()) endProgramSoon();
 }
 
 // --- the view -----------------------------------------------------------------------------

@@ -29,6 +29,10 @@ public:
     std::int32_t nextLine() const { return follower_.nextLine(); }
     const std::string& logBaseUrl() const { return follower_.logBaseUrl(); }
     const sokuho::LogFollower& follower() const { return follower_; }
+    void setSendLastLineAfter(int seconds) { follower_.setSendLastLineAfter(seconds); }
+    // The window closed: the follow ends after the line in hand and never starts again, and
+    // then the program ends, not before, so that line is delivered and remembered whole.
+    void endWithProgram();
 
     // FollowerView over the controls; texts cross between CP932 and Unicode here.
     int categoryIndex() const override;
@@ -56,4 +60,5 @@ private:
     TFwebmain& window_;
     sokuho::Services& services_;
     sokuho::LogFollower follower_;  // after window_ and services_, which it is made from
+    bool quitAfterTick_ = false;
 };
