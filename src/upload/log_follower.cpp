@@ -1,5 +1,6 @@
 #include "upload/log_follower.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <exception>
 
@@ -10,6 +11,7 @@
 #include "upload/follower_view.h"
 #include "upload/line_fingerprint.h"
 #include "upload/log_lines.h"
+#include "upload/log_watch.h"
 #include "upload/shown_line_cut.h"
 #include "upload/summary_line.h"
 
@@ -79,6 +81,7 @@ void LogFollower::followFile(const QString& localPath) {
     memoryUnsaved_ = false;
     saveFailureSaid_ = false;
     rescan_ = true;
+    statPath_.clear();
     view_.setStartButton(captionStartSending(), ButtonFace::BtnFace, false);
 }
 
@@ -103,6 +106,13 @@ void LogFollower::offerResume(const QByteArray& content) {
     rescan_ = true;
     view_.setCursorText(std::to_string(nextLine_));
     if (!checkpoint->learnedUrl.empty()) learnBaseUrl(checkpoint->learnedUrl);
+}
+
+void LogFollower::fileChanged() {
+    changeNoticed_ = true;
+    // Armed is the one state that waits for a tick: stopped and halted wait for the operator.
+    if (ticking_ || shutDown_ || !view_.timerArmed()) return;
+    tick();
 }
 
 void LogFollower::shutDown() {
@@ -182,14 +192,39 @@ void LogFollower::runTick() {
 
     QByteArray content;
     const std::string shown = view_.logFilePath();
+    const QString path = shown.empty() ? QString() : followedPath(shown);
+    bool fresh = !shown.empty();  // read by this tick
+    if (watch_) watch_->watch(path);
     if (!shown.empty()) {
-        std::optional<QByteArray> read = readLogFile(followedPath(shown));
-        if (!read) {
-            // Usually the timing application holds the file for a moment: try again next tick.
-            view_.armTimer();
-            return;
+        // Taken before the read: a change that comes during it shows in the next tick's look.
+        const QFileInfo info(path);
+        const qint64 size = info.size();
+        const qint64 time = info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+        // A rewrite of the same size within the time stamp's resolution looks unchanged; the
+        // 10th tick reads anyway, so it is found within 5 s.
+        const bool unchanged = !changeNoticed_ && path == statPath_ && size == statSize_ &&
+                               time == statTime_ && readsSkipped_ < 9;
+        if (unchanged) {
+            ++readsSkipped_;
+            content = splitText_;
+            fresh = false;
+        } else {
+            changeNoticed_ = false;
+            std::optional<QByteArray> read = readLogFile(path);
+            if (!read) {
+                // Usually the timing application holds the file for a moment: try again next
+                // tick.
+                statPath_.clear();
+                view_.armTimer();
+                return;
+            }
+            ++reads_;
+            readsSkipped_ = 0;
+            statPath_ = path;
+            statSize_ = size;
+            statTime_ = time;
+            content = std::move(*read);
         }
-        content = std::move(*read);
     }
 
     // The lines depend on the bytes alone: a read equal to the one split before (the usual
@@ -211,7 +246,7 @@ void LogFollower::runTick() {
         splitLines(std::string_view(splitText_.constData(), static_cast<size_t>(splitText_.size())),
                    lines_);
     }
-    if (!shown.empty()) {
+    if (fresh) {
         rawLog_.update(content, view_);
         view_.repaintNow();
     }

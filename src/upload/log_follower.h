@@ -24,6 +24,7 @@
 namespace sokuho {
 
 class FollowerView;
+class LogWatch;
 
 // The start button's captions, which are also the follower's state flag (CP932).
 const std::string& captionStartSending();  // "速報データ送信開始"
@@ -63,6 +64,16 @@ public:
     // without waiting for a successor; 0 (the default) holds it until a line follows.
     void setSendLastLineAfter(int seconds) { sendLastLineAfterS_ = seconds > 0 ? seconds : 0; }
     int sendLastLineAfter() const { return sendLastLineAfterS_; }
+
+    // The watch on the followed file: it is given the path at every tick, and its change notices
+    // come to fileChanged(). Without one the timer alone drives the follow.
+    void setWatch(LogWatch* watch) { watch_ = watch; }
+    // A change notice: while the follower waits for its timer, a tick starts at once; during a
+    // tick, or while stopped or halted, none does, but the next tick reads the file.
+    void fileChanged();
+    // How many times the file was read: a timer tick that finds it unchanged (same size and
+    // time stamp, no change notice) skips the read, but every 10th one reads anyway.
+    std::uint64_t reads() const { return reads_; }
 
     // The program is closing: a running tick ends after the line in hand, the memory is on
     // disk, and no tick, timer or send follows.
@@ -108,6 +119,15 @@ private:
     std::size_t lastLineIndex_ = 0;
     std::uint64_t lastLineFingerprint_ = 0;
     QDateTime lastLineSince_;
+
+    // What the last read found on disk, to tell whether the next tick needs to read at all.
+    LogWatch* watch_ = nullptr;
+    bool changeNoticed_ = false;
+    QString statPath_;
+    qint64 statSize_ = -1;
+    qint64 statTime_ = 0;
+    int readsSkipped_ = 0;
+    std::uint64_t reads_ = 0;
 
     bool shutDown_ = false;
     bool ticking_ = false;

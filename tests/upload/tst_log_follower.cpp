@@ -540,7 +540,8 @@ void TestLogFollower::rawLogOnlyTakesWhatChanged() {
     QCOMPARE(rig.view.rawSets, 1);
     QCOMPARE(rig.view.rawAppends, 1);
     QCOMPARE(rig.view.rawLog, joined(lines).toStdString());
-    QCOMPARE(rig.view.repaints, 3);
+    // The second tick found the file as it was: nothing read, nothing to show again.
+    QCOMPARE(rig.view.repaints, 2);
 }
 
 void TestLogFollower::pathOutsideCp932() {

@@ -6,6 +6,7 @@
 
 #include "cute_button.h"
 #include "platform/cp932_text.h"
+#include "platform/handler_guard.h"
 #include "tfwebmain.h"
 #include "ui_tfwebmain.h"
 #include "upload/log_file_selection.h"
@@ -24,7 +25,12 @@ void endProgramSoon() {
 }  // namespace
 
 WindowUpload::WindowUpload(TFwebmain& window, sokuho::Services& services)
-    : window_(window), services_(services), follower_(*this, services_) {}
+    : window_(window),
+      services_(services),
+      follower_(*this, services_),
+      watch_([this] { fileChanged(); }) {
+    follower_.setWatch(&watch_);
+}
 
 WindowUpload::~WindowUpload() = default;
 
@@ -38,6 +44,16 @@ void WindowUpload::CuteButton1Click() {
 
 void WindowUpload::Timer1Timer() {
     follower_.tick();
+    afterTick();
+}
+
+void WindowUpload::fileChanged() {
+    // Runs from the event loop as a handler does, so an error becomes the error box.
+    sokuho::guarded(services_.dialogs, [this] { follower_.fileChanged(); });
+    afterTick();
+}
+
+void WindowUpload::afterTick() {
     if (quitAfterTick_ && !follower_.ticking()) endProgramSoon();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/services.h"
 #include "upload/follower_view.h"
 #include "upload/log_follower.h"
+#include "upload/log_watch.h"
 
 class TFwebmain;
 
@@ -34,6 +35,11 @@ public:
     // then the program ends, not before, so that line is delivered and remembered whole.
     void endWithProgram();
 
+private:
+    void fileChanged();
+    void afterTick();
+
+public:
     // FollowerView over the controls; texts cross between CP932 and Unicode here.
     int categoryIndex() const override;
     std::string logFilePath() const override;
@@ -61,4 +67,6 @@ private:
     sokuho::Services& services_;
     sokuho::LogFollower follower_;  // after window_ and services_, which it is made from
     bool quitAfterTick_ = false;
+    // Wakes the follower when its file changes; after follower_, which it calls.
+    sokuho::FileSystemLogWatch watch_;
 };
