@@ -45,9 +45,9 @@ public:
     void setCursorText(const std::string&) override {}
     void setRaceCode(const std::string&) override {}
     void selectRun(int) override {}
-    std::string urlFieldText() const override { return {}; }
-    void setUrlField(const std::string&) override {}
-    void setDirectUrl(const std::string&) override {}
+    std::string baseUrlFieldText() const override { return {}; }
+    void setBaseUrlField(const std::string&) override {}
+    void setDirectUrlField(const std::string&) override {}
     void appendSendLog(const std::string&) override {}
     void appendSummary(const std::string&) override {}
     void repaintNow() override {}

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "window_rig.h"
+#include "support/window_rig.h"
 
 using namespace sokuho;
 

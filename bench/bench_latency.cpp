@@ -25,7 +25,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "window_rig.h"
+#include "support/window_rig.h"
 
 using namespace sokuho;
 using sokuho::bench::WeblogLines;

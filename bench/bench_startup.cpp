@@ -13,11 +13,11 @@
 #include <QWindow>
 #include <cstdio>
 
-#include "app/window/production_services.h"
-#include "app/window/tfwebmain.h"
+#include "app/production_services.h"
+#include "app/tfwebmain.h"
 #include "platform/app_title.h"
-#include "temp_wine_prefix.h"
-#include "window_rig.h"
+#include "support/temp_wine_prefix.h"
+#include "support/window_rig.h"
 
 namespace {
 

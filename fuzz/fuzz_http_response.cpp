@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <string>
 
-#include "fuzz_check.h"
+#include "fuzz/fuzz_check.h"
 #include "transport/http_response.h"
 
 using namespace sokuho;

@@ -15,8 +15,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/profile_file.h"
-#include "fuzz_check.h"
+#include "fuzz/fuzz_check.h"
+#include "platform/cp932_text.h"
+#include "settings/profile_file.h"
 
 using namespace sokuho;
 
@@ -24,11 +25,6 @@ namespace {
 
 bool isBlank(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
-}
-
-bool isLeadByte(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -45,7 +41,7 @@ std::string readBack(std::string_view value) {
         value = value.substr(1, value.size() - 2);
     std::size_t cut = 0;
     while (cut < value.size()) {
-        const std::size_t step = isLeadByte(value[cut]) ? 2 : 1;
+        const std::size_t step = text::isLeadByte(value[cut]) ? 2 : 1;
         if (cut + step > profile::kMaxValueBytes) break;
         cut += step;
     }

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "fuzz_check.h"
+#include "fuzz/fuzz_check.h"
 #include "platform/cp932_text.h"
 #include "upload/summary_line.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "fuzz_check.h"
+#include "fuzz/fuzz_check.h"
 #include "reports/time_texts.h"
 
 using namespace sokuho;

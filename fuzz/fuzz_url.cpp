@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "fuzz_check.h"
+#include "fuzz/fuzz_check.h"
 #include "platform/error.h"
 #include "transport/url_encoding.h"
 

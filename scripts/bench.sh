@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) into build-bench/ and runs each, printing its figures.
+# Builds the benchmarks (the "bench" preset: Release) into build-bench/ and runs each, printing its figures.
 #   QUICK=1 scripts/bench.sh     idle CPU over 10 s instead of 60 s
 # The window programs run offscreen; start-up is also measured under the display when DISPLAY
 # is set. Every report goes to a server of the program's own on 127.0.0.1.
@@ -7,12 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 dir=build-bench
-if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSOKUHO_BENCH=ON >/dev/null
-fi
 targets=()
 for src in bench/bench_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
-cmake --build "$dir" --target "${targets[@]}" -- --quiet
+cmake --preset bench >/dev/null && cmake --build --preset bench --target "${targets[@]}" -- --quiet
 
 idle_seconds=60
 [ "${QUICK:-0}" = 1 ] && idle_seconds=10

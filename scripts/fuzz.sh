@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang into build-fuzz/ and runs each for a number of
-# inputs on a scratch copy of its seed corpus (fuzz/corpus-run/, not kept).
+# Builds the libFuzzer targets of fuzz/ with clang into build-fuzz/ (the "fuzz" preset) and runs
+# each for a number of inputs on a scratch copy of its seed corpus (fuzz/corpus-run/, not kept).
 #   scripts/fuzz.sh [runs-per-target] [target...]     e.g. scripts/fuzz.sh 500000 url profile
 # Targets are the <name> of fuzz/fuzz_<name>.cpp; all of them when none is given.
 # A target that finds a fault stops and leaves the input in fuzz/corpus-run/<name>-crash-*.
@@ -10,12 +10,8 @@ runs=${1:-100000}
 [ $# -gt 0 ] && shift
 SOKUHO_EXTRA_PKGS="clang libclang-rt-14-dev" bash scripts/deps.sh
 
-dir=${SOKUHO_FUZZ_DIR:-build-fuzz}
-if [ ! -f "$dir/build.ninja" ]; then
-    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DSOKUHO_FUZZ=ON >/dev/null
-fi
-cmake --build "$dir" --target fuzz -- --quiet
+dir=build-fuzz
+cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -- --quiet
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

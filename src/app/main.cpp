@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "app/window/production_services.h"
-#include "app/window/tfwebmain.h"
+#include "app/production_services.h"
+#include "app/tfwebmain.h"
 #include "platform/app_title.h"
 
 int main(int argc, char* argv[]) {

@@ -270,12 +270,10 @@ void TCuteButton::showDropDownMenu() {
 // --- mouse ------------------------------------------------------------------------------------
 
 void TCuteButton::mouseEnter() {
-    emit mouseEntered();
     setBevelOuter((QApplication::mouseButtons() & Qt::LeftButton) ? Bevel::Lowered : Bevel::Raised);
 }
 
 void TCuteButton::mouseLeave() {
-    emit mouseLeft();
     setBevelOuter(focused_ && tabFocusUp_ ? Bevel::Raised : Bevel::None);
 }
 

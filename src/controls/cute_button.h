@@ -125,8 +125,6 @@ signals:
     void clicked();
     void entered();
     void exited();
-    void mouseEntered();
-    void mouseLeft();
 
 protected:
     virtual void startDropDown();

@@ -5,9 +5,8 @@
 #include "messages/message_file.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
+#include "platform/send_failed_message.h"
 #include "platform/user_formats.h"
-#include "reports/report_urls.h"
-#include "reports/status_report.h"
 
 namespace sokuho {
 
@@ -23,6 +22,13 @@ void finishSend(Services& services) {
 }
 
 }  // namespace
+
+std::string textMessageUrl(std::string_view targetUrl, std::string_view stamp) {
+    std::string url(targetUrl);
+    url += "KivratTextMSG.php?send=";
+    url += stamp;
+    return url;
+}
 
 std::string cancelFixedText() {
     return text::cp932("取消");
@@ -55,7 +61,7 @@ void sendFixedText(const std::optional<std::string>& chosenItemText, TextMessage
     }
     const MultipartBody body(kMessagePath, services.clock.now());
     try {
-        view.setUrlField(textMessageUrl(targetUrl, longTime(services.clock.now())));
+        view.setReportUrlField(textMessageUrl(targetUrl, longTime(services.clock.now())));
         services.poster.post(textMessageUrl(targetUrl, longTime(services.clock.now())),
                              body.boundary(), body.bytes());
     } catch (const std::exception&) {

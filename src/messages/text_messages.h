@@ -15,8 +15,11 @@ class TextMessageView {
 public:
     virtual ~TextMessageView() = default;
     virtual void setDirectUrlField(const std::string& url) = 0;  // after a free text was posted
-    virtual void setUrlField(const std::string& url) = 0;        // before a fixed text is posted
+    virtual void setReportUrlField(const std::string& url) = 0;  // before a fixed text is posted
 };
+
+// targetUrl + "KivratTextMSG.php?send=" + stamp: where both kinds of text are posted.
+std::string textMessageUrl(std::string_view targetUrl, std::string_view stamp);
 
 // The fixed text that stands for "send the empty text".
 std::string cancelFixedText();

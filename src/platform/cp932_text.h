@@ -16,6 +16,13 @@ int pos(std::string_view needle, std::string_view hay);
 // a start past the end or a count of 0 or less gives the empty text.
 std::string copy(std::string_view s, long long start, long long count);
 
+// The first byte of a double-byte character (0x81-0x9F, 0xE0-0xFC). A second byte can take the
+// same values, so a text is walked from a point where a character surely begins.
+inline bool isLeadByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
 // Drops bytes 0x00-0x20 at both ends (blanks and control characters; a full-width blank stays).
 std::string trim(std::string_view s);
 
@@ -26,6 +33,8 @@ QString toUnicode(std::string_view cp932);
 std::string fromUnicode(const QString& text);
 
 // Convenience for literals written in UTF-8 in the source.
-inline std::string cp932(const char* utf8) { return fromUnicode(QString::fromUtf8(utf8)); }
+inline std::string cp932(const char* utf8) {
+    return fromUnicode(QString::fromUtf8(utf8));
+}
 
 }  // namespace sokuho::text

@@ -9,11 +9,12 @@
 namespace sokuho {
 
 void designateRace(ReportPageView& view, std::string_view targetUrl, Services& services) {
-    view.setUrlField(raceDesignationUrl(targetUrl, view.raceCode(), runText(view.runIndex())));
+    view.setReportUrlField(
+        raceDesignationUrl(targetUrl, view.raceCode(), runText(view.runIndex())));
     const std::string stamp = longTime(services.clock.now());
-    view.setUrlField(withSendStamp(view.urlFieldText(), stamp));
+    view.setReportUrlField(withSendStamp(view.reportUrlFieldText(), stamp));
     try {
-        services.navigator.navigate(view.urlFieldText());
+        services.navigator.navigate(view.reportUrlFieldText());
     } catch (const std::exception&) {
         services.dialogs.message(sendFailedMessage());
     }

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "reports/time_texts.h"
-
 namespace sokuho {
 
 namespace {
@@ -62,13 +60,6 @@ std::string statusReportUrl(std::string_view targetUrl, std::string_view raceCod
 }
 
 std::string finishReportUrl(std::string_view targetUrl, std::string_view raceCode, int bib,
-                            std::string_view runText, std::string_view timeFieldText,
-                            std::string_view finishStamp, std::string_view sendStamp) {
-    return finishReportUrl(targetUrl, raceCode, bib, runText, CompactTimeText(timeFieldText),
-                           ExpandTimeText(timeFieldText), finishStamp, sendStamp);
-}
-
-std::string finishReportUrl(std::string_view targetUrl, std::string_view raceCode, int bib,
                             std::string_view runText, std::string_view compactTime,
                             std::string_view longTime, std::string_view finishStamp,
                             std::string_view sendStamp) {
@@ -94,10 +85,6 @@ std::string withSendStamp(std::string_view url, std::string_view stamp) {
 
 std::string directSendUrl(std::string_view fieldText, std::string_view stamp) {
     return join({fieldText, "&tdummy=", stamp});
-}
-
-std::string textMessageUrl(std::string_view targetUrl, std::string_view stamp) {
-    return join({targetUrl, "KivratTextMSG.php?send=", stamp});
 }
 
 }  // namespace sokuho

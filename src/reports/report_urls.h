@@ -22,7 +22,7 @@ enum class ReportKind {
 std::string runText(int runIndex);
 
 // The bib as "%.3d" formats it on the operator's platform: zero-padded to three characters, the
-// minus sign of a negative bib counting as one of them (-5 gives "-05").
+// minus sign of a negative bib counting as one of them (-5 gives "-005").
 std::string bibText(int bib);
 
 // The finish clock text: the send stamp of that moment followed by ".0000".
@@ -38,15 +38,11 @@ std::string statusValue(ReportKind kind, std::string_view runText);
 std::string statusReportUrl(std::string_view targetUrl, std::string_view raceCode, ReportKind kind,
                             int bib, std::string_view runText, std::string_view sendStamp);
 
-// The finish-time report. Run text "1" gives the first-run form (st1, st2 empty, ttime, fl,
-// timeod, altime, run=1, FINISH1), any other run text the second-run form (st2, ttime, fl2,
-// timeod, altime2, run=2, FINISH2). `timeFieldText` is the time field's text as shown
-// (" :  .  " when empty). The finish clock and the send stamp are two separate clock readings.
-std::string finishReportUrl(std::string_view targetUrl, std::string_view raceCode, int bib,
-                            std::string_view runText, std::string_view timeFieldText,
-                            std::string_view finishStamp, std::string_view sendStamp);
-
-// The same from time texts already made (CompactTimeText and ExpandTimeText of the field).
+// The finish-time report, from the time texts of the time field as shown (CompactTimeText and
+// ExpandTimeText of " :  .  " when empty). Run text "1" gives the first-run form (st1, st2
+// empty, ttime, fl, timeod, altime, run=1, FINISH1), any other run text the second-run form
+// (st2, ttime, fl2, timeod, altime2, run=2, FINISH2). The finish clock and the send stamp are two
+// separate clock readings.
 std::string finishReportUrl(std::string_view targetUrl, std::string_view raceCode, int bib,
                             std::string_view runText, std::string_view compactTime,
                             std::string_view longTime, std::string_view finishStamp,
@@ -61,8 +57,5 @@ std::string withSendStamp(std::string_view url, std::string_view stamp);
 
 // The direct URL field's text + "&tdummy=" + stamp.
 std::string directSendUrl(std::string_view fieldText, std::string_view stamp);
-
-// targetUrl + "KivratTextMSG.php?send=" + stamp.
-std::string textMessageUrl(std::string_view targetUrl, std::string_view stamp);
 
 }  // namespace sokuho

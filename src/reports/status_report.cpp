@@ -7,10 +7,6 @@
 
 namespace sokuho {
 
-QString sendFailedMessage() {
-    return QStringLiteral("送信に失敗しました。");
-}
-
 QString noRunSelectedMessage() {
     return QStringLiteral("送信対象ファイルを指定しないと動作しません。");
 }
@@ -44,7 +40,7 @@ void sendStatusReport(ReportKind kind, StatusReportView& view, std::string_view 
     }
 
     view.focusBackToBib(kind);
-    view.setUrlField(url);
+    view.setReportUrlField(url);
     if (bibText(bib) == "000") return;  // shown for checking, never sent
     try {
         services.navigator.navigate(url);

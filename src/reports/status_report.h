@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/send_failed_message.h"
 #include "platform/services.h"
 #include "reports/report_urls.h"
 
@@ -17,8 +18,8 @@ public:
     virtual ~ReportPageView() = default;
     virtual int runIndex() = 0;          // the run selector's item index, -1 while none
     virtual std::string raceCode() = 0;  // the race code field
-    virtual std::string urlFieldText() = 0;
-    virtual void setUrlField(const std::string& url) = 0;
+    virtual std::string reportUrlFieldText() = 0;
+    virtual void setReportUrlField(const std::string& url) = 0;
 };
 
 class StatusReportView : public ReportPageView {
@@ -36,8 +37,6 @@ public:
     virtual void focusBackToBib(ReportKind kind) = 0;
 };
 
-// The message of the plain message box when a manual send fails.
-QString sendFailedMessage();
 // The message when a report button is pressed while no run is selected.
 QString noRunSelectedMessage();
 

@@ -1,19 +1,19 @@
 #include "transport/http_navigator.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 #include <mutex>
 #include <optional>
 
 #include "platform/cp932_text.h"
 #include "platform/error.h"
+#include "transport/http_status.h"
 #include "transport/time_limit_text.h"
 #include "transport/url_encoding.h"
+#include "transport/wait_for.h"
 
 namespace sokuho {
 
@@ -68,33 +68,24 @@ void HttpNavigator::navigate(const std::string& urlText) {
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
 
-    QEventLoop loop;
+    LocalWait wait;
     bool timedOut = false;
-    QTimer limit;
-    limit.setSingleShot(true);
-    limit.setTimerType(Qt::PreciseTimer);
-
     std::unique_ptr<QNetworkReply> reply(network_->get(request));
     QNetworkReply* r = reply.get();
     // The page is nobody's to read: take it off the wire and drop it.
-    QObject::connect(r, &QNetworkReply::readyRead, &loop, [r] { r->skip(r->bytesAvailable()); });
-    QObject::connect(r, &QNetworkReply::finished, &loop, [&] {
-        limit.stop();
-        loop.quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+    QObject::connect(r, &QNetworkReply::readyRead, wait.context(),
+                     [r] { r->skip(r->bytesAvailable()); });
+    QObject::connect(r, &QNetworkReply::finished, wait.context(), [&] { wait.finish(); });
+    wait.addLimit(timeLimitMs_, [&] {
         // A report sent from inside this wait (the follower's timer runs here) can hold this
         // loop past its reply's end; only a reply still open has timed out.
-        if (r->isFinished()) return loop.quit();
-        timedOut = true;
-        loop.quit();
+        timedOut = !r->isFinished();
+        wait.finish();
     });
-    limit.start(timeLimitMs_);
-    if (!r->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    limit.stop();
+    if (!r->isFinished()) wait.run();
 
     if (timedOut) {
-        QObject::disconnect(r, nullptr, &loop, nullptr);
+        QObject::disconnect(r, nullptr, wait.context(), nullptr);
         r->abort();
         throw Error(QStringLiteral("timed out after %1").arg(timeLimitText(timeLimitMs_)));
     }
@@ -105,11 +96,11 @@ void HttpNavigator::navigate(const std::string& urlText) {
     const QVariant statusAttribute = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (statusAttribute.isValid()) {
         const int status = statusAttribute.toInt();
-        if (status < 200 || status > 299) {
+        if (!isSuccessStatus(status)) {
             const QString reason =
                 r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-            throw Error(QStringLiteral("HTTP %1").arg(status) +
-                        (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason));
+            throw Error(statusFailureText(
+                status, reason.isEmpty() ? QString() : QLatin1Char(' ') + reason));
         }
     }
     if (r->error() != QNetworkReply::NoError)

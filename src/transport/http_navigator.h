@@ -20,9 +20,6 @@ public:
     explicit HttpNavigator(int timeLimitMs = kDefaultTimeLimitMs);
     ~HttpNavigator() override;
 
-    void setTimeLimit(int ms) { timeLimitMs_ = ms; }
-    int timeLimit() const { return timeLimitMs_; }
-
     // Throws sokuho::Error naming what happened: "not a URL: ...", "connection refused",
     // "timed out after 10 s", "HTTP 500", ... Waits in a local event loop that keeps painting
     // and leaves user input queued; a report sent from inside that wait (a timer's) is simply

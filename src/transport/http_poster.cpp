@@ -1,9 +1,9 @@
 #include "transport/http_poster.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QNetworkCookie>
 #include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -12,8 +12,10 @@
 #include "platform/cp932_text.h"
 #include "platform/error.h"
 #include "transport/http_response.h"
+#include "transport/http_status.h"
 #include "transport/time_limit_text.h"
 #include "transport/url_encoding.h"
+#include "transport/wait_for.h"
 
 namespace sokuho {
 
@@ -120,111 +122,101 @@ void HttpPoster::closeConnection() {
 void HttpPoster::post(const std::string& urlText, const std::string& boundary,
                       const std::string& body) {
     if (posting_) throw Error(QStringLiteral("a message is still being sent"));
-
-    const HttpUrl url = splitHttpUrl(urlText);
-    if (url.scheme == "https") throw Error(QStringLiteral("https is not supported"));
-    if (boundary.empty() || holdsControlOrBlank(boundary))
-        throw Error(
-            QStringLiteral("refused: the multipart boundary is empty or holds blanks, "
-                           "line breaks or control characters"));
+    const HttpUrl url = checkedUrl(urlText, boundary);
 
     closeConnection();
     const std::string request = buildRequest(url, boundary, body, cookieHeader());
-
     posting_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{posting_};
+    const auto notPosting = qScopeGuard([this] { posting_ = false; });
 
-    socket_ = std::make_unique<QTcpSocket>();
-    QTcpSocket* socket = socket_.get();
-    // The messages go straight to the server, whatever proxy the system names.
-    socket->setProxy(QNetworkProxy::NoProxy);
-
-    QEventLoop loop;
     HttpResponseReader reader;
-    bool finished = false;
-    std::optional<QString> failure;
-    const auto finishWith = [&](std::optional<QString> why) {
-        if (finished) return;
-        finished = true;
-        failure = std::move(why);
-        loop.quit();
-    };
-    const auto drain = [&] {
-        if (finished) return;  // the socket is being dropped after a failure
-        const QByteArray data = socket->readAll();
-        reader.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
-    };
-    const auto settle = [&] {
-        if (reader.complete()) {
-            finishWith(std::nullopt);
-        } else if (reader.failed()) {
-            finishWith(QString::fromStdString(reader.error()));
-        }
-    };
-    const auto onClosed = [&] {
-        if (finished) return;
-        drain();
-        reader.finish();
-        settle();
-    };
-
-    QTimer connectTimer;
-    connectTimer.setSingleShot(true);
-    connectTimer.setTimerType(Qt::PreciseTimer);
-    QTimer exchangeTimer;
-    exchangeTimer.setSingleShot(true);
-    exchangeTimer.setTimerType(Qt::PreciseTimer);
-
-    QObject::connect(&connectTimer, &QTimer::timeout, &loop, [&] {
-        finishWith(
-            QStringLiteral("connecting to %1 timed out after %2")
-                .arg(QString::fromStdString(url.hostHeader()), timeLimitText(limits_.connectMs)));
-    });
-    QObject::connect(&exchangeTimer, &QTimer::timeout, &loop, [&] {
-        finishWith(
-            QStringLiteral("timed out after %1: no complete answer from %2")
-                .arg(timeLimitText(limits_.exchangeMs), QString::fromStdString(url.hostHeader())));
-    });
-    QObject::connect(socket, &QTcpSocket::connected, &loop, [&] {
-        connectTimer.stop();
-        socket->write(request.data(), static_cast<qint64>(request.size()));
-    });
-    QObject::connect(socket, &QTcpSocket::readyRead, &loop, [&] {
-        drain();
-        settle();
-    });
-    QObject::connect(socket, &QTcpSocket::disconnected, &loop, onClosed);
-    QObject::connect(socket, &QTcpSocket::errorOccurred, &loop,
-                     [&](QAbstractSocket::SocketError error) {
-                         if (error == QAbstractSocket::RemoteHostClosedError) {
-                             onClosed();
-                         } else {
-                             finishWith(socketErrorText(error, url, socket->errorString()));
-                         }
-                     });
-
-    connectTimer.start(limits_.connectMs);
-    exchangeTimer.start(limits_.exchangeMs);
-    socket->connectToHost(QString::fromStdString(url.connectHost()),
-                          static_cast<quint16>(url.port));
-    if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
-
+    const std::optional<QString> failure = exchange(url, request, reader);
     // Cookies count from every answer read, a refused one too.
     keepCookies(reader.setCookies());
     if (failure) {
         closeConnection();
         throw Error(*failure);
     }
+    checkAnswer(reader);
+}
+
+HttpUrl HttpPoster::checkedUrl(const std::string& urlText, const std::string& boundary) {
+    HttpUrl url = splitHttpUrl(urlText);
+    if (url.scheme == "https") throw Error(QStringLiteral("https is not supported"));
+    if (boundary.empty() || holdsControlOrBlank(boundary))
+        throw Error(
+            QStringLiteral("refused: the multipart boundary is empty or holds blanks, "
+                           "line breaks or control characters"));
+    return url;
+}
+
+std::optional<QString> HttpPoster::exchange(const HttpUrl& url, const std::string& request,
+                                            HttpResponseReader& reader) {
+    socket_ = std::make_unique<QTcpSocket>();
+    QTcpSocket* socket = socket_.get();
+    // The messages go straight to the server, whatever proxy the system names.
+    socket->setProxy(QNetworkProxy::NoProxy);
+
+    LocalWait wait;
+    std::optional<QString> failure;
+    const auto finishWith = [&](std::optional<QString> why) {
+        if (wait.finished()) return;
+        failure = std::move(why);
+        wait.finish();
+    };
+    // What has arrived goes to the reader; a complete or broken answer ends the wait. After a
+    // failure the socket is being dropped and nothing is read any more.
+    const auto readAnswer = [&](bool closed) {
+        if (wait.finished()) return;
+        const QByteArray data = socket->readAll();
+        reader.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+        if (closed) reader.finish();
+        if (reader.complete()) {
+            finishWith(std::nullopt);
+        } else if (reader.failed()) {
+            finishWith(QString::fromStdString(reader.error()));
+        }
+    };
+
+    QTimer* connectLimit = wait.addLimit(limits_.connectMs, [&] {
+        finishWith(
+            QStringLiteral("connecting to %1 timed out after %2")
+                .arg(QString::fromStdString(url.hostHeader()), timeLimitText(limits_.connectMs)));
+    });
+    wait.addLimit(limits_.exchangeMs, [&] {
+        finishWith(
+            QStringLiteral("timed out after %1: no complete answer from %2")
+                .arg(timeLimitText(limits_.exchangeMs), QString::fromStdString(url.hostHeader())));
+    });
+    QObject::connect(socket, &QTcpSocket::connected, wait.context(), [&] {
+        connectLimit->stop();
+        socket->write(request.data(), static_cast<qint64>(request.size()));
+    });
+    QObject::connect(socket, &QTcpSocket::readyRead, wait.context(), [&] { readAnswer(false); });
+    QObject::connect(socket, &QTcpSocket::disconnected, wait.context(), [&] { readAnswer(true); });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, wait.context(),
+                     [&](QAbstractSocket::SocketError error) {
+                         if (error == QAbstractSocket::RemoteHostClosedError) {
+                             readAnswer(true);
+                         } else {
+                             finishWith(socketErrorText(error, url, socket->errorString()));
+                         }
+                     });
+
+    socket->connectToHost(QString::fromStdString(url.connectHost()),
+                          static_cast<quint16>(url.port));
+    wait.run();
+    return failure;
+}
+
+void HttpPoster::checkAnswer(const HttpResponseReader& reader) {
     const int status = reader.status();
-    if (status < 200 || status > 299)
-        throw Error(QStringLiteral("HTTP %1").arg(status) +
-                    (reader.header("Location")
-                         ? QStringLiteral(": redirect to %1 not followed")
-                               .arg(text::toUnicode(*reader.header("Location")))
-                         : QString()));
+    if (!isSuccessStatus(status))
+        throw Error(
+            statusFailureText(status, reader.header("Location")
+                                          ? QStringLiteral(": redirect to %1 not followed")
+                                                .arg(text::toUnicode(*reader.header("Location")))
+                                          : QString()));
     if (reader.header("Location"))
         throw Error(QStringLiteral("HTTP %1 names a Location (%2): redirect not followed")
                         .arg(status)

@@ -6,11 +6,14 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/services.h"
+#include "transport/http_response.h"
+#include "transport/url_encoding.h"
 
 class QTcpSocket;
 
@@ -27,8 +30,6 @@ public:
     explicit HttpPoster(TimeLimits limits);
     ~HttpPoster() override;
 
-    void setTimeLimits(TimeLimits limits) { limits_ = limits; }
-
     // Returns once the server answered 200-299 without a "Location" header; throws
     // sokuho::Error naming what went wrong otherwise. Waits in a local event loop that leaves
     // user input queued.
@@ -39,6 +40,14 @@ public:
     std::string cookieHeader() const;
 
 private:
+    // The steps of a post, in order: the post refused before anything is sent, the exchange
+    // over a new connection (a failure's text, or none once the answer is complete), the
+    // answer's status.
+    static HttpUrl checkedUrl(const std::string& urlText, const std::string& boundary);
+    std::optional<QString> exchange(const HttpUrl& url, const std::string& request,
+                                    HttpResponseReader& reader);
+    static void checkAnswer(const HttpResponseReader& reader);
+
     void keepCookies(const std::vector<std::string>& setCookies);
     void closeConnection();
 

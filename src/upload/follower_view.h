@@ -50,11 +50,11 @@ public:
     virtual void selectRun(int index) = 0;
 
     // Edurl, the base URL field.
-    virtual std::string urlFieldText() const = 0;
-    virtual void setUrlField(const std::string& url) = 0;
+    virtual std::string baseUrlFieldText() const = 0;
+    virtual void setBaseUrlField(const std::string& url) = 0;
 
     // Edit5, the direct URL field.
-    virtual void setDirectUrl(const std::string& url) = 0;
+    virtual void setDirectUrlField(const std::string& url) = 0;
 
     // Memo1, the send log: one sent URL per line.
     virtual void appendSendLog(const std::string& url) = 0;

@@ -45,7 +45,7 @@ void chooseLogFile(FollowerView& view, LogFollower& follower, const Services& se
 
     const int p = text::pos("tcode=", first);
     view.setRaceCode(text::copy(first, p + 6, 12));
-    view.setDirectUrl(text::copy(first, 1, p + 21) + "&tdummy=");
+    view.setDirectUrlField(text::copy(first, 1, p + 21) + "&tdummy=");
     view.repaintNow();
 
     // With the fields shown, so the operator sees which race the question is about.

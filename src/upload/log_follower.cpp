@@ -1,6 +1,7 @@
 #include "upload/log_follower.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <exception>
 
@@ -179,10 +180,7 @@ void LogFollower::tick() {
     if (ticking_ || shutDown_) return;
     ticking_ = true;
     interrupted_ = false;
-    struct EndOfTick {
-        LogFollower& f;
-        ~EndOfTick() { f.ticking_ = false; }
-    } endOfTick{*this};
+    const auto endOfTick = qScopeGuard([this] { ticking_ = false; });
     runTick();
     saveMemory();
 }
@@ -280,8 +278,8 @@ void LogFollower::passOver(std::size_t index) {
 
 void LogFollower::learnBaseUrl(std::string_view url) {
     if (!logBaseUrl_.empty()) return;
-    if (view_.urlFieldText() != url) {
-        view_.setUrlField(std::string(url));
+    if (view_.baseUrlFieldText() != url) {
+        view_.setBaseUrlField(std::string(url));
         logBaseUrl_ = std::string(url);
     }
 }

@@ -3,16 +3,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/cp932_text.h"
 #include "upload/follower_view.h"
 #include "upload/shown_line_cut.h"
 
 namespace sokuho {
 
 namespace {
-
-bool isLeadByte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
 
 std::string_view bytesOf(const QByteArray& a) {
     return {a.constData(), static_cast<size_t>(a.size())};
@@ -28,7 +25,7 @@ bool endsOnWholeCharacter(const QByteArray& text) {
     qsizetype from = text.size();
     while (from > 0 && text[from - 1] != '\n' && text[from - 1] != '\r') --from;
     qsizetype at = from;
-    while (at < text.size()) at += isLeadByte(static_cast<unsigned char>(text[at])) ? 2 : 1;
+    while (at < text.size()) at += text::isLeadByte(text[at]) ? 2 : 1;
     return at == text.size();
 }
 

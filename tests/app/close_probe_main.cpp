@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/window/tfwebmain.h"
-#include "cute_button.h"
-#include "edit_field.h"
-#include "fakes.h"
+#include "app/tfwebmain.h"
+#include "controls/cute_button.h"
+#include "controls/edit_field.h"
+#include "support/fakes.h"
 #include "transport/http_navigator.h"
 
 int main(int argc, char* argv[]) {

@@ -12,10 +12,10 @@
 #include <QWindow>
 #include <cstdio>
 
-#include "app/window/tfwebmain.h"
-#include "fakes.h"
-#include "memo_field.h"
-#include "temp_wine_prefix.h"
+#include "app/tfwebmain.h"
+#include "controls/memo_field.h"
+#include "support/fakes.h"
+#include "support/temp_wine_prefix.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QProcess>
 #include <QTest>
 
-#include "loopback_http_server.h"
-#include "temp_wine_prefix.h"
+#include "support/loopback_http_server.h"
+#include "support/temp_wine_prefix.h"
 #include "upload/follow_checkpoint.h"
 
 using sokuho::test::LoopbackHttpServer;

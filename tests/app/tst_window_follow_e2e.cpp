@@ -16,14 +16,14 @@
 #include <iterator>
 #include <memory>
 
-#include "app/window/tfwebmain.h"
-#include "cute_button.h"
-#include "edit_field.h"
-#include "fakes.h"
-#include "loopback_http_server.h"
-#include "memo_field.h"
+#include "app/tfwebmain.h"
+#include "controls/cute_button.h"
+#include "controls/edit_field.h"
+#include "controls/memo_field.h"
 #include "platform/cp932_text.h"
-#include "temp_wine_prefix.h"
+#include "support/fakes.h"
+#include "support/loopback_http_server.h"
+#include "support/temp_wine_prefix.h"
 #include "transport/http_navigator.h"
 
 using sokuho::test::FakeDialogs;

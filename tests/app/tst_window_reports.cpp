@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "app/window/tfwebmain.h"
-#include "cute_button.h"
-#include "edit_field.h"
-#include "fakes.h"
-#include "focus.h"
-#include "int_edit.h"
-#include "mask_edit.h"
-#include "page_control.h"
+#include "app/tfwebmain.h"
+#include "controls/cute_button.h"
+#include "controls/edit_field.h"
+#include "controls/focus.h"
+#include "controls/int_edit.h"
+#include "controls/mask_edit.h"
+#include "controls/page_control.h"
+#include "controls/radio_group.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
-#include "radio_group.h"
-#include "temp_wine_prefix.h"
-#include "window_test_support.h"
+#include "support/fakes.h"
+#include "support/temp_wine_prefix.h"
+#include "support/window_test_support.h"
 
 using sokuho::test::control;
 using sokuho::test::showActive;

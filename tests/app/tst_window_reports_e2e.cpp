@@ -12,21 +12,21 @@
 #include <memory>
 #include <string>
 
-#include "app/window/tfwebmain.h"
-#include "cute_button.h"
-#include "edit_field.h"
-#include "fakes.h"
-#include "focus.h"
-#include "int_edit.h"
-#include "loopback_http_server.h"
-#include "mask_edit.h"
+#include "app/tfwebmain.h"
+#include "controls/cute_button.h"
+#include "controls/edit_field.h"
+#include "controls/focus.h"
+#include "controls/int_edit.h"
+#include "controls/mask_edit.h"
+#include "controls/radio_group.h"
 #include "platform/cp932_text.h"
-#include "radio_group.h"
-#include "temp_current_folder.h"
-#include "temp_wine_prefix.h"
+#include "support/fakes.h"
+#include "support/loopback_http_server.h"
+#include "support/temp_current_folder.h"
+#include "support/temp_wine_prefix.h"
+#include "support/window_test_support.h"
 #include "transport/http_navigator.h"
 #include "transport/http_poster.h"
-#include "window_test_support.h"
 
 using sokuho::test::control;
 using sokuho::test::showActive;

@@ -12,15 +12,15 @@
 #include <QTimerEvent>
 #include <memory>
 
-#include "app/window/tfwebmain.h"
-#include "cute_button.h"
-#include "edit_field.h"
-#include "fakes.h"
-#include "memo_field.h"
+#include "app/tfwebmain.h"
+#include "controls/cute_button.h"
+#include "controls/edit_field.h"
+#include "controls/memo_field.h"
+#include "controls/radio_group.h"
 #include "platform/cp932_text.h"
-#include "radio_group.h"
-#include "temp_wine_prefix.h"
-#include "window_test_support.h"
+#include "support/fakes.h"
+#include "support/temp_wine_prefix.h"
+#include "support/window_test_support.h"
 
 using sokuho::test::control;
 

@@ -42,11 +42,11 @@
 #include <memory>
 #include <set>
 
-#include "../upload/recording_follower_view.h"
-#include "fakes.h"
-#include "loopback_http_server.h"
 #include "platform/cp932_text.h"
-#include "temp_wine_prefix.h"
+#include "support/fakes.h"
+#include "support/loopback_http_server.h"
+#include "support/recording_follower_view.h"
+#include "support/temp_wine_prefix.h"
 #include "transport/http_navigator.h"
 #include "upload/log_file_selection.h"
 #include "upload/log_follower.h"

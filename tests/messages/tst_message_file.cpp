@@ -4,7 +4,7 @@
 
 #include "messages/message_file.h"
 #include "platform/error.h"
-#include "temp_current_folder.h"
+#include "support/temp_current_folder.h"
 
 using namespace sokuho;
 

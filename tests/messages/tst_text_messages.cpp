@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "fakes.h"
 #include "messages/text_messages.h"
 #include "platform/cp932_text.h"
 #include "platform/handler_guard.h"
-#include "temp_current_folder.h"
+#include "support/fakes.h"
+#include "support/temp_current_folder.h"
 
 using namespace sokuho;
 using test::FakeServices;
@@ -21,7 +21,7 @@ struct FakeUrlFields final : TextMessageView {
     std::string directUrl = "direct before";
     std::string url = "url before";
     void setDirectUrlField(const std::string& u) override { directUrl = u; }
-    void setUrlField(const std::string& u) override { url = u; }
+    void setReportUrlField(const std::string& u) override { url = u; }
 };
 
 QByteArray messageFile() {
@@ -182,6 +182,12 @@ private slots:
     // A send started while the first one lets the window handle its events finds the file held
     // by the first body: it fails with the error box, the first message stays as it was, and the
     // hold ends with the first send.
+    void messageUrlTakesTheBaseAsItIs() {
+        // Nothing adds a missing "/": a base without it glues the script name on.
+        QCOMPARE(textMessageUrl("http://127.0.0.1/zefa", "9:05:07"),
+                 std::string("http://127.0.0.1/zefaKivratTextMSG.php?send=9:05:07"));
+    }
+
     void secondSendFromThePump_data() {
         QTest::addColumn<bool>("secondIsFixed");
         QTest::newRow("free text during free text") << false;

@@ -58,8 +58,8 @@ private slots:
         QTest::newRow("all blank") << QByteArray(" \t ") << QByteArray();
         QTest::newRow("empty") << QByteArray() << QByteArray();
         // A full-width blank (0x81 0x40) is no ASCII blank.
-        QTest::newRow("full-width blank") << QByteArray("\x81\x40x\x81\x40")
-                                          << QByteArray("\x81\x40x\x81\x40");
+        QTest::newRow("full-width blank")
+            << QByteArray("\x81\x40x\x81\x40") << QByteArray("\x81\x40x\x81\x40");
     }
     void trim() {
         QFETCH(QByteArray, input);
@@ -73,9 +73,9 @@ private slots:
         QTest::newRow("ascii") << QStringLiteral("abc 123") << QByteArray("abc 123");
         QTest::newRow("wave dash") << QStringLiteral("～") << QByteArray("\x81\x60");
         QTest::newRow("full-width blank") << QStringLiteral("　") << QByteArray("\x81\x40");
-        const char* fixed[] = {"前走１番準備完了", "前走１番スタート", "前走が滑走中",
-                               "スタートNo.１ 準備完了", "レース実行中", "１本目レース終了",
-                               "２本目レース終了", "取消"};
+        const char* fixed[] = {
+            "前走１番準備完了", "前走１番スタート", "前走が滑走中",     "スタートNo.１ 準備完了",
+            "レース実行中",     "１本目レース終了", "２本目レース終了", "取消"};
         for (const char* f : fixed) {
             const QString u = QString::fromUtf8(f);
             QTest::newRow(f) << u << QByteArray();
@@ -104,7 +104,10 @@ private slots:
 
     void invalidBytesDoNotStopTheConversion() {
         // A lone lead byte in the middle and at the end.
-        const QString u = text::toUnicode(std::string("a\x81" "b\x82", 4));
+        const QString u =
+            text::toUnicode(std::string("a\x81"
+                                        "b\x82",
+                                        4));
         QVERIFY(u.startsWith(QLatin1Char('a')));
         QVERIFY(u.contains(QChar(0xFFFD)));
         QVERIFY(u.contains(QLatin1Char('b')) || u.size() >= 3);

@@ -1,13 +1,13 @@
 #include <QtTest>
 
-#include "fakes.h"
 #include "platform/app_title.h"
 #include "platform/cp932_text.h"
 #include "platform/drive_path.h"
 #include "platform/error.h"
 #include "platform/handler_guard.h"
 #include "platform/user_formats.h"
-#include "temp_wine_prefix.h"
+#include "support/fakes.h"
+#include "support/temp_wine_prefix.h"
 
 using namespace sokuho;
 
@@ -19,11 +19,12 @@ private slots:
         QTest::addColumn<QString>("relative");  // to the prefix; "" for paths without a drive
         QTest::newRow("settings") << QStringLiteral("C:\\ZEFA Apli\\Alpine\\Pravelon.ini")
                                   << QStringLiteral("/drive_c/ZEFA Apli/Alpine/Pravelon.ini");
-        QTest::newRow("lower-case drive") << QStringLiteral("c:\\x") << QStringLiteral("/drive_c/x");
+        QTest::newRow("lower-case drive")
+            << QStringLiteral("c:\\x") << QStringLiteral("/drive_c/x");
         QTest::newRow("folder without slash") << QStringLiteral("C:\\ZEFA Apli\\Cross\\Weblog")
                                               << QStringLiteral("/drive_c/ZEFA Apli/Cross/Weblog");
-        QTest::newRow("other drive") << QStringLiteral("D:\\logs\\a.txt")
-                                     << QStringLiteral("/dosdevices/d:/logs/a.txt");
+        QTest::newRow("other drive")
+            << QStringLiteral("D:\\logs\\a.txt") << QStringLiteral("/dosdevices/d:/logs/a.txt");
         QTest::newRow("japanese") << QStringLiteral("C:\\速報\\ログ.txt")
                                   << QStringLiteral("/drive_c/速報/ログ.txt");
     }
@@ -57,14 +58,20 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QDateTime morning(QDate(2026, 3, 4), QTime(9, 5, 7));
         const QDateTime evening(QDate(2026, 12, 15), QTime(21, 45, 0));
-        QTest::newRow("short date") << morning << "yyyy/MM/dd" << "2026/03/04";
-        QTest::newRow("long time morning") << morning << "H:mm:ss" << "9:05:07";
-        QTest::newRow("long time evening") << evening << "H:mm:ss" << "21:45:00";
-        QTest::newRow("short tokens") << morning << "yy-M-d h:m:s" << "26-3-4 9:5:7";
-        QTest::newRow("padded hours") << morning << "HH hh tt" << "09 09 AM";
+        QTest::newRow("short date") << morning << "yyyy/MM/dd"
+                                    << "2026/03/04";
+        QTest::newRow("long time morning") << morning << "H:mm:ss"
+                                           << "9:05:07";
+        QTest::newRow("long time evening") << evening << "H:mm:ss"
+                                           << "21:45:00";
+        QTest::newRow("short tokens") << morning << "yy-M-d h:m:s"
+                                      << "26-3-4 9:5:7";
+        QTest::newRow("padded hours") << morning << "HH hh tt"
+                                      << "09 09 AM";
         QTest::newRow("12 hour noon") << QDateTime(QDate(2026, 1, 1), QTime(12, 0)) << "h t"
                                       << "12 P";
-        QTest::newRow("quoted literal") << morning << "yyyy'年'M'月'" << "2026年3月";
+        QTest::newRow("quoted literal") << morning << "yyyy'年'M'月'"
+                                        << "2026年3月";
     }
     void pictures() {
         QFETCH(QDateTime, when);
@@ -82,10 +89,14 @@ private slots:
     void applicationTitle_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("plain") << "/usr/bin/sokuho" << "sokuho";
-        QTest::newRow("upper with extension") << "C:/Apps/SOKUHO.EXE" << "Sokuho";
-        QTest::newRow("first dot") << "/x/My.Tool.exe" << "My";
-        QTest::newRow("mixed") << "/x/WebMain" << "Webmain";
+        QTest::newRow("plain") << "/usr/bin/sokuho"
+                               << "sokuho";
+        QTest::newRow("upper with extension") << "C:/Apps/SOKUHO.EXE"
+                                              << "Sokuho";
+        QTest::newRow("first dot") << "/x/My.Tool.exe"
+                                   << "My";
+        QTest::newRow("mixed") << "/x/WebMain"
+                               << "Webmain";
     }
     void applicationTitle() {
         QFETCH(QString, path);
@@ -98,9 +109,12 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("japanese") << QStringLiteral("C:\\a に書き込めません")
                                   << QStringLiteral("C:\\a に書き込めません.");
-        QTest::newRow("already a stop") << "done." << "done.";
-        QTest::newRow("ends with paren") << "x (y)" << "x (y)";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("already a stop") << "done."
+                                        << "done.";
+        QTest::newRow("ends with paren") << "x (y)"
+                                         << "x (y)";
+        QTest::newRow("empty") << ""
+                               << "";
         QTest::newRow("quoted") << "'' is not a valid integer value"
                                 << "'' is not a valid integer value.";
     }
@@ -118,9 +132,9 @@ private slots:
         guarded(dialogs, [] { throw 42; });
         guarded(dialogs, [&] { after = true; });
         QVERIFY(after);
-        QCOMPARE(dialogs.errors, QStringList({QStringLiteral("壊れました."),
-                                              QStringLiteral("plain."),
-                                              QStringLiteral("Unknown error.")}));
+        QCOMPARE(dialogs.errors,
+                 QStringList({QStringLiteral("壊れました."), QStringLiteral("plain."),
+                              QStringLiteral("Unknown error.")}));
     }
 };
 

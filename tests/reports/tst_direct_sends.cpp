@@ -1,10 +1,10 @@
 #include <QtTest>
 #include <string>
 
-#include "fake_report_view.h"
-#include "fakes.h"
 #include "platform/handler_guard.h"
 #include "reports/direct_sends.h"
+#include "support/fake_report_view.h"
+#include "support/fakes.h"
 
 using namespace sokuho;
 using test::FakeServices;

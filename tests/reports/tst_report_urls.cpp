@@ -4,6 +4,7 @@
 
 #include "platform/cp932_text.h"
 #include "reports/report_urls.h"
+#include "reports/time_texts.h"
 
 using namespace sokuho;
 
@@ -132,8 +133,9 @@ private slots:
         QFETCH(int, runIndex);
         QFETCH(QByteArray, timeField);
         QFETCH(QByteArray, query);
-        QCOMPARE(bytes(finishReportUrl(kBase, kRace, 8, runText(runIndex), timeField.toStdString(),
-                                       "9:05:07", "9:05:08")),
+        const std::string field = timeField.toStdString();
+        QCOMPARE(bytes(finishReportUrl(kBase, kRace, 8, runText(runIndex), CompactTimeText(field),
+                                       ExpandTimeText(field), "9:05:07", "9:05:08")),
                  bytes(kBase) + "pravelon.php?tcode=" + bytes(kRace) + "&zek=008" + query);
     }
 
@@ -152,11 +154,6 @@ private slots:
             << bytes(kBase + "pravelon.php?tcode=" + kRace + "&zek&tdummy=&tdummy=9:05:07");
         QTest::newRow("direct send of an empty field")
             << bytes(directSendUrl("", "9:05:07")) << QByteArray("&tdummy=9:05:07");
-        QTest::newRow("text message") << bytes(textMessageUrl(kBase, "21:45:00"))
-                                      << bytes(kBase + "KivratTextMSG.php?send=21:45:00");
-        QTest::newRow("base without slash glues the script on")
-            << bytes(textMessageUrl("http://127.0.0.1/zefa", "9:05:07"))
-            << QByteArray("http://127.0.0.1/zefaKivratTextMSG.php?send=9:05:07");
     }
     void otherUrls() {
         QFETCH(QByteArray, built);

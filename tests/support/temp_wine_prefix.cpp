@@ -1,4 +1,4 @@
-#include "temp_wine_prefix.h"
+#include "support/temp_wine_prefix.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include <QtTest>
 #include <string>
 
-#include "loopback_http_server.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
+#include "support/loopback_http_server.h"
 #include "transport/http_poster.h"
 
 using sokuho::HttpPoster;

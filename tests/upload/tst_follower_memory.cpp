@@ -5,11 +5,11 @@
 
 #include <QtTest>
 
-#include "fakes.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
-#include "recording_follower_view.h"
-#include "temp_wine_prefix.h"
+#include "support/fakes.h"
+#include "support/recording_follower_view.h"
+#include "support/temp_wine_prefix.h"
 #include "transport/url_encoding.h"
 #include "upload/follow_checkpoint.h"
 #include "upload/log_file_selection.h"

@@ -5,9 +5,9 @@
 
 #include <QtTest>
 
-#include "fakes.h"
-#include "recording_follower_view.h"
-#include "temp_wine_prefix.h"
+#include "support/fakes.h"
+#include "support/recording_follower_view.h"
+#include "support/temp_wine_prefix.h"
 #include "upload/log_follower.h"
 #include "upload/log_watch.h"
 

@@ -3,10 +3,10 @@
 
 #include <QtTest>
 
-#include "fakes.h"
 #include "platform/cp932_text.h"
-#include "recording_follower_view.h"
-#include "temp_wine_prefix.h"
+#include "support/fakes.h"
+#include "support/recording_follower_view.h"
+#include "support/temp_wine_prefix.h"
 #include "upload/log_file_selection.h"
 #include "upload/log_follower.h"
 

@@ -3,8 +3,8 @@
 #include <QtTest>
 
 #include "platform/cp932_text.h"
-#include "recording_follower_view.h"
-#include "temp_wine_prefix.h"
+#include "support/recording_follower_view.h"
+#include "support/temp_wine_prefix.h"
 #include "upload/log_lines.h"
 #include "upload/raw_log_tracker.h"
 

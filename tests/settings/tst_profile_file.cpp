@@ -8,10 +8,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/profile_file.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
-#include "temp_wine_prefix.h"
+#include "settings/profile_file.h"
+#include "support/temp_wine_prefix.h"
 
 using sokuho::Error;
 using sokuho::ProfileFile;

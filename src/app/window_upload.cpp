@@ -1,14 +1,16 @@
-#include "window_upload.h"
+#include "app/window_upload.h"
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QTextCursor>
+#include <QTimer>
 
-#include "cute_button.h"
+#include "app/guarded_handlers.h"
+#include "controls/cute_button.h"
+#include "controls/edit_field.h"
+#include "controls/memo_field.h"
+#include "controls/radio_group.h"
 #include "platform/cp932_text.h"
-#include "platform/handler_guard.h"
-#include "tfwebmain.h"
-#include "ui_tfwebmain.h"
 #include "upload/log_file_selection.h"
 
 using sokuho::text::fromUnicode;
@@ -24,12 +26,18 @@ void endProgramSoon() {
 
 }  // namespace
 
-WindowUpload::WindowUpload(TFwebmain& window, sokuho::Services& services)
-    : window_(window),
+WindowUpload::WindowUpload(const UploadControls& controls, sokuho::Services& services)
+    : c_(controls),
       services_(services),
       follower_(*this, services_),
       watch_([this] { fileChanged(); }) {
     follower_.setWatch(&watch_);
+    sokuho::Dialogs& dialogs = services_.dialogs;
+    sokuho::connectHandler(c_.logFile, &EditField::doubleClicked, this, dialogs,
+                           [this] { Edit1DblClick(); });
+    sokuho::connectHandler(c_.startButton, &TCuteButton::clicked, this, dialogs,
+                           [this] { CuteButton1Click(); });
+    sokuho::connectHandler(c_.timer, &QTimer::timeout, this, dialogs, [this] { Timer1Timer(); });
 }
 
 WindowUpload::~WindowUpload() = default;
@@ -66,98 +74,87 @@ void WindowUpload::endWithProgram() {
 // --- the view -----------------------------------------------------------------------------
 
 int WindowUpload::categoryIndex() const {
-    return window_.ui_->RGcate->itemIndex();
+    return c_.category->itemIndex();
 }
 
 std::string WindowUpload::logFilePath() const {
-    return fromUnicode(window_.ui_->Edit1->text());
+    return fromUnicode(c_.logFile->text());
 }
 
 void WindowUpload::setLogFilePath(const std::string& path) {
-    window_.ui_->Edit1->setText(toUnicode(path));
+    c_.logFile->setText(toUnicode(path));
 }
 
 std::string WindowUpload::startCaption() const {
-    return fromUnicode(window_.ui_->CuteButton1->caption());
+    return fromUnicode(c_.startButton->caption());
 }
 
 void WindowUpload::setStartButton(const std::string& caption, sokuho::ButtonFace face,
                                   bool blackFont) {
-    TCuteButton* button = window_.ui_->CuteButton1;
-    button->setCaption(toUnicode(caption));
-    button->setColor(face == sokuho::ButtonFace::Yellow ? QColor(Qt::yellow)
-                                                        : TCuteButton::btnFace);
-    if (blackFont) button->setFontColor(Qt::black);
+    c_.startButton->setCaption(toUnicode(caption));
+    c_.startButton->setColor(face == sokuho::ButtonFace::Yellow ? QColor(Qt::yellow)
+                                                                : TCuteButton::btnFace);
+    if (blackFont) c_.startButton->setFontColor(Qt::black);
 }
 
 void WindowUpload::armTimer() {
-    window_.Timer1.start();
+    c_.timer->start();
 }
 
 void WindowUpload::disarmTimer() {
-    window_.Timer1.stop();
+    c_.timer->stop();
 }
 
 bool WindowUpload::timerArmed() const {
-    return window_.Timer1.isActive();
+    return c_.timer->isActive();
 }
 
 void WindowUpload::setRawLog(std::string_view wholeText) {
-    window_.ui_->Memlog->setPlainText(toUnicode(wholeText));
+    c_.rawLog->setPlainText(toUnicode(wholeText));
 }
 
 void WindowUpload::appendRawLog(std::string_view tail) {
     // Only the new bytes are laid out: the tail continues the last line as it stands in the
     // file, so it goes in at the end as it is, not as a paragraph of its own. A cursor of our
     // own leaves the operator's selection and scroll position where they are.
-    QTextCursor end(window_.ui_->Memlog->document());
+    QTextCursor end(c_.rawLog->document());
     end.movePosition(QTextCursor::End);
     end.insertText(toUnicode(tail));
 }
 
 void WindowUpload::setCursorText(const std::string& text) {
-    window_.ui_->Edit2->setText(toUnicode(text));
+    c_.cursor->setText(toUnicode(text));
 }
 
 void WindowUpload::setRaceCode(const std::string& code) {
-    window_.ui_->Edit4->setText(toUnicode(code));
-    window_.ui_->Edit7->setText(window_.ui_->Edit4->text());
+    c_.raceCode->setText(toUnicode(code));
+    c_.reportRaceCode->setText(c_.raceCode->text());
 }
 
 void WindowUpload::selectRun(int index) {
-    window_.ui_->RGrun2->setItemIndex(index);
+    c_.run->setItemIndex(index);
 }
 
-std::string WindowUpload::urlFieldText() const {
-    return fromUnicode(window_.ui_->Edurl->text());
+std::string WindowUpload::baseUrlFieldText() const {
+    return fromUnicode(c_.baseUrl->text());
 }
 
-void WindowUpload::setUrlField(const std::string& url) {
-    window_.ui_->Edurl->setText(toUnicode(url));
+void WindowUpload::setBaseUrlField(const std::string& url) {
+    c_.baseUrl->setText(toUnicode(url));
 }
 
-void WindowUpload::setDirectUrl(const std::string& url) {
-    window_.ui_->Edit5->setText(toUnicode(url));
+void WindowUpload::setDirectUrlField(const std::string& url) {
+    c_.directUrl->setText(toUnicode(url));
 }
 
 void WindowUpload::appendSendLog(const std::string& url) {
-    window_.ui_->Memo1->appendPlainText(toUnicode(url));
+    c_.sendLog->appendPlainText(toUnicode(url));
 }
 
 void WindowUpload::appendSummary(const std::string& line) {
-    window_.ui_->Memlog2->appendPlainText(toUnicode(line));
+    c_.summaries->appendPlainText(toUnicode(line));
 }
 
 void WindowUpload::repaintNow() {
-    window_.repaint();
-}
-
-// --- the window's fields that the follower holds ------------------------------------------
-
-int TFwebmain::nextLine() const {
-    return upload_->nextLine();
-}
-
-const std::string& TFwebmain::logBaseUrl() const {
-    return upload_->logBaseUrl();
+    c_.window->repaint();
 }

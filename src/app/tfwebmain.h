@@ -1,8 +1,9 @@
 #pragma once
-// The main window. It owns every control of the designed form (tfwebmain.ui), the values kept in
-// the settings file and the line cursor of the log upload. Every behaviour is one handler, named
-// after its control and event, and every handler runs through the guard: an error it raises
-// becomes the error box and the window keeps running.
+// The main window. It owns every control of the designed form (tfwebmain.ui) and the values kept
+// in the settings file, and hands each of its three sending parts (upload, reports, messages)
+// the controls that part drives. Every behaviour is one handler, named after its control and
+// event, and every handler runs through the guard: an error it raises becomes the error box and
+// the window keeps running.
 
 #include <QMainWindow>
 #include <QMargins>
@@ -12,8 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "app/web_pane_navigator.h"
 #include "platform/services.h"
-#include "web_pane_navigator.h"
 
 class QCloseEvent;
 class WindowUpload;
@@ -39,8 +40,7 @@ public:
     QTimer* timer1() { return &Timer1; }
 
     // The window's own state (texts are CP932 bytes). The line cursor NextLine and the learned
-    // LogBaseURL are held by the log follower of the upload part; these two read it there
-    // (defined in window_upload.cpp).
+    // LogBaseURL are held by the log follower of the upload part; these two read it there.
     int nextLine() const;
     int formLeft() const { return FormLeft; }
     int formTop() const { return FormTop; }
@@ -113,28 +113,11 @@ private slots:
     void CuteButton20Enter();
     void CuteButton20Exit();
 
-    // Log file choice, the log follower, manual reports, direct sends and text messages.
-    void Edit1DblClick();
-    void CuteButton1Click();
-    void Timer1Timer();
-    void CtBstartClick();
-    void CuteButton3Click();
-    void Edit5KeyDown(int& key, Qt::KeyboardModifiers shift);
-    void Edit6KeyDown(int& key, Qt::KeyboardModifiers shift);
-    void Edit7KeyDown(int& key, Qt::KeyboardModifiers shift);
-    void CtBm1Click();
-    void CuteButton2Click();
-
 private:
-    // The three sending parts live in files of their own and reach the controls and the
-    // window's fields directly, as handlers of the window would.
-    friend class WindowUpload;
-    friend class WindowReports;
-    friend class WindowMessages;
-
     using Handler = void (TFwebmain::*)();
     using KeyHandler = void (TFwebmain::*)(int&, Qt::KeyboardModifiers);
 
+    void makeParts();
     void connectHandlers();
     template <class Sender, class Signal>
     void route(Sender* sender, Signal signal, Handler handler);
@@ -144,7 +127,6 @@ private:
     void moveFocusByKey(int key, QWidget* onEnter, QWidget* onDown, QWidget* onUp);
     static void highlight(TCuteButton* button, bool focused);
     void storeFreeText(int index);
-    std::string settingsPath() const;
 
     QMargins frameMarginsNow() const;
     void adoptFrame();
@@ -154,10 +136,6 @@ private:
     std::unique_ptr<Ui::TFwebmain> ui_;
     QTimer Timer1;
 
-    // Set at creation only; the cursor the follower moves is its own (nextLine()).
-    int NextLine = 0;
-    std::optional<std::string> IniFile;  // the settings file's path while it is read or written
-    std::string IniDir;
     int FormLeft = 0;
     int FormTop = 0;
     std::string TargetURL;

@@ -1,8 +1,8 @@
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 
 #include <algorithm>
 
-#include "app/profile_file.h"
+#include "settings/profile_file.h"
 
 namespace sokuho {
 

@@ -1,4 +1,4 @@
-#include "production_services.h"
+#include "app/production_services.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
-// The log file choice and the log follower, over the window's controls. The follower's logic
-// lives in the core; this part is its view: it reads and writes the upload page's controls, the
-// send log and the fields of the manual pages that the follower keeps in step with the log.
+// The log file choice and the log follower, over the upload page's controls. The follower's
+// logic lives in the core; this part is its view: it reads and writes the upload page, the send
+// log and the fields of the manual pages that the follower keeps in step with the log.
 
 #include <QObject>
 #include <cstdint>
@@ -13,14 +13,35 @@
 #include "upload/log_follower.h"
 #include "upload/log_watch.h"
 
-class TFwebmain;
+class EditField;
+class MemoField;
+class QTimer;
+class QWidget;
+class RadioGroup;
+class TCuteButton;
 
-class WindowUpload final : public sokuho::FollowerView {
+// What the upload part drives, handed over by the window.
+struct UploadControls {
+    RadioGroup* category;       // RGcate
+    EditField* logFile;         // Edit1
+    TCuteButton* startButton;   // CuteButton1
+    QTimer* timer;              // Timer1
+    MemoField* rawLog;          // Memlog
+    EditField* cursor;          // Edit2
+    EditField* raceCode;        // Edit4
+    EditField* reportRaceCode;  // Edit7, kept in step with Edit4
+    RadioGroup* run;            // RGrun2
+    EditField* baseUrl;         // Edurl
+    EditField* directUrl;       // Edit5
+    MemoField* sendLog;         // Memo1
+    MemoField* summaries;       // Memlog2
+    QWidget* window;            // painted at once when the follower asks
+};
+
+class WindowUpload final : public QObject, public sokuho::FollowerView {
 public:
-    WindowUpload(TFwebmain& window, sokuho::Services& services);
+    WindowUpload(const UploadControls& controls, sokuho::Services& services);
     ~WindowUpload() override;
-    WindowUpload(const WindowUpload&) = delete;
-    WindowUpload& operator=(const WindowUpload&) = delete;
 
     void Edit1DblClick();
     void CuteButton1Click();
@@ -29,17 +50,14 @@ public:
     // The window's NextLine and LogBaseURL: the follower holds them.
     std::int32_t nextLine() const { return follower_.nextLine(); }
     const std::string& logBaseUrl() const { return follower_.logBaseUrl(); }
-    const sokuho::LogFollower& follower() const { return follower_; }
+
+    // [Follow] SendLastLineAfter, read at show and written at close by the window.
     void setSendLastLineAfter(int seconds) { follower_.setSendLastLineAfter(seconds); }
+    int sendLastLineAfter() const { return follower_.sendLastLineAfter(); }
     // The window closed: the follow ends after the line in hand and never starts again, and
     // then the program ends, not before, so that line is delivered and remembered whole.
     void endWithProgram();
 
-private:
-    void fileChanged();
-    void afterTick();
-
-public:
     // FollowerView over the controls; texts cross between CP932 and Unicode here.
     int categoryIndex() const override;
     std::string logFilePath() const override;
@@ -55,17 +73,20 @@ public:
     void setCursorText(const std::string& text) override;
     void setRaceCode(const std::string& code) override;
     void selectRun(int index) override;
-    std::string urlFieldText() const override;
-    void setUrlField(const std::string& url) override;
-    void setDirectUrl(const std::string& url) override;
+    std::string baseUrlFieldText() const override;
+    void setBaseUrlField(const std::string& url) override;
+    void setDirectUrlField(const std::string& url) override;
     void appendSendLog(const std::string& url) override;
     void appendSummary(const std::string& line) override;
     void repaintNow() override;
 
 private:
-    TFwebmain& window_;
+    void fileChanged();
+    void afterTick();
+
+    const UploadControls c_;
     sokuho::Services& services_;
-    sokuho::LogFollower follower_;  // after window_ and services_, which it is made from
+    sokuho::LogFollower follower_;  // after c_ and services_, which it is made from
     bool quitAfterTick_ = false;
     // Wakes the follower when its file changes; after follower_, which it calls.
     sokuho::FileSystemLogWatch watch_;

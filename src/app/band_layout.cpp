@@ -1,4 +1,4 @@
-#include "band_layout.h"
+#include "app/band_layout.h"
 
 #include <QMouseEvent>
 #include <QWidget>

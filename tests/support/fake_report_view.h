@@ -26,8 +26,8 @@ public:
     int runIndex() override { return run; }
     bool statusPageActive() override { return onStatusPage; }
     std::string raceCode() override { return race; }
-    std::string urlFieldText() override { return urlField; }
-    void setUrlField(const std::string& url) override { urlField = url; }
+    std::string reportUrlFieldText() override { return urlField; }
+    void setReportUrlField(const std::string& url) override { urlField = url; }
     std::string timeFieldText() override {
         ++timeFieldReads;
         return timeField;

@@ -51,12 +51,12 @@ public:
         edit7 = edit4;
     }
     void selectRun(int index) override { run = index; }
-    std::string urlFieldText() const override { return edurl; }
-    void setUrlField(const std::string& url) override {
+    std::string baseUrlFieldText() const override { return edurl; }
+    void setBaseUrlField(const std::string& url) override {
         edurl = url;
         ++urlFieldWrites;
     }
-    void setDirectUrl(const std::string& url) override { edit5 = url; }
+    void setDirectUrlField(const std::string& url) override { edit5 = url; }
     void appendSendLog(const std::string& url) override { sendLog.push_back(url); }
     void appendSummary(const std::string& line) override { summaries.push_back(line); }
     void repaintNow() override {

@@ -24,10 +24,10 @@
 #include <optional>
 #include <string>
 
-#include "app/window/tfwebmain.h"
-#include "loopback_http_server.h"
+#include "app/tfwebmain.h"
 #include "platform/services.h"
-#include "temp_wine_prefix.h"
+#include "support/loopback_http_server.h"
+#include "support/temp_wine_prefix.h"
 #include "transport/http_navigator.h"
 #include "transport/http_poster.h"
 

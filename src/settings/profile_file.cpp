@@ -1,4 +1,4 @@
-#include "app/profile_file.h"
+#include "settings/profile_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,12 +25,6 @@ bool isBlank(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-// First byte of a CP932 double-byte character.
-bool isLeadByte(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -48,7 +42,7 @@ std::string_view trimmed(std::string_view s) {
 std::size_t findSingleByte(std::string_view s, char c) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == c) return i;
-        if (isLeadByte(s[i]) && i + 1 < s.size()) ++i;
+        if (text::isLeadByte(s[i]) && i + 1 < s.size()) ++i;
     }
     return std::string_view::npos;
 }
@@ -137,7 +131,7 @@ Place locate(std::string_view bytes, std::string_view section, std::string_view 
 // byte would take the closing "]" as its second half and the name would never be found again.
 bool endsInLeadByte(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (!isLeadByte(s[i])) continue;
+        if (!text::isLeadByte(s[i])) continue;
         if (i + 1 == s.size()) return true;
         ++i;
     }
@@ -153,7 +147,7 @@ std::size_t lineBreak(std::string_view s) {
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (isLeadByte(a[i]) && i + 1 < a.size()) {
+        if (text::isLeadByte(a[i]) && i + 1 < a.size()) {
             if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
             ++i;
         } else if (asciiLower(a[i]) != asciiLower(b[i])) {
@@ -175,7 +169,7 @@ std::optional<std::string> readValue(std::string_view bytes, std::string_view se
         // Cut before a double-byte character that would lose its second half.
         std::size_t cut = 0;
         while (cut < kMaxValueBytes) {
-            const std::size_t step = isLeadByte(value[cut]) ? 2 : 1;
+            const std::size_t step = text::isLeadByte(value[cut]) ? 2 : 1;
             if (cut + step > kMaxValueBytes) break;
             cut += step;
         }

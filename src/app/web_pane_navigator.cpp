@@ -1,4 +1,4 @@
-#include "web_pane_navigator.h"
+#include "app/web_pane_navigator.h"
 
 #include "platform/cp932_text.h"
 #include "platform/error.h"

@@ -7,10 +7,10 @@
 #include <QTest>
 #include <memory>
 
-#include "app/settings_store.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
-#include "temp_wine_prefix.h"
+#include "settings/settings_store.h"
+#include "support/temp_wine_prefix.h"
 
 using sokuho::Settings;
 using sokuho::test::TempWinePrefix;

@@ -1,4 +1,4 @@
-#include "tfwebmain.h"
+#include "app/tfwebmain.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -8,17 +8,18 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/settings_store.h"
-#include "app/window/band_layout.h"
-#include "app/window/window_messages.h"
-#include "app/window/window_reports.h"
-#include "app/window/window_upload.h"
+#include "app/band_layout.h"
+#include "app/guarded_handlers.h"
+#include "app/ui_tfwebmain.h"
+#include "app/window_messages.h"
+#include "app/window_reports.h"
+#include "app/window_upload.h"
 #include "controls/error_display.h"
 #include "controls/focus.h"
 #include "controls/radio_group.h"
 #include "platform/cp932_text.h"
 #include "platform/handler_guard.h"
-#include "ui_tfwebmain.h"
+#include "settings/settings_store.h"
 #include "upload/script_folder.h"
 
 namespace {
@@ -28,8 +29,6 @@ const QColor kHighlightText(0, 0, 128);    // navy
 const QColor kReportFace(0, 0, 255);       // blue, as designed
 const QColor kReportText(255, 255, 255);   // white, as designed
 
-// The designed font is Tahoma; where it is missing the system's sans takes over, and fontconfig
-// finds the Japanese glyphs that neither has.
 // The items of a radio group are made when the form sets the group's items, after the form has
 // laid down its tab order, so they would come last in the window's tab chain. Put them back at
 // their group's place, after the tab stop before it (Qt orders only widgets that take focus).
@@ -46,6 +45,8 @@ void keepRadioItemsInTabOrder(QWidget* window) {
     }
 }
 
+// The designed font is Tahoma; where it is missing the system's sans takes over, and fontconfig
+// finds the Japanese glyphs that neither has.
 void addFontFallback(QWidget* window) {
     QFont font = window->font();
     QStringList families = font.families();
@@ -65,9 +66,7 @@ TFwebmain::TFwebmain(sokuho::Services& services, QWidget* parent)
       ui_(std::make_unique<Ui::TFwebmain>()) {
     ui_->setupUi(this);
     webPane_.setPane(ui_->Web);
-    upload_ = std::make_unique<WindowUpload>(*this, services_);
-    reports_ = std::make_unique<WindowReports>(*this, services_);
-    messages_ = std::make_unique<WindowMessages>(*this, services_);
+    makeParts();
     addFontFallback(this);
     keepRadioItemsInTabOrder(this);
     // The finish time is typed in digits only: no input method at all.
@@ -98,20 +97,61 @@ TFwebmain::~TFwebmain() {
     sokuho::setErrorDisplay({});
 }
 
+void TFwebmain::makeParts() {
+    Ui::TFwebmain& u = *ui_;
+    upload_ = std::make_unique<WindowUpload>(
+        UploadControls{u.RGcate, u.Edit1, u.CuteButton1, &Timer1, u.Memlog, u.Edit2, u.Edit4,
+                       u.Edit7, u.RGrun2, u.Edurl, u.Edit5, u.Memo1, u.Memlog2, this},
+        services_);
+    reports_ = std::make_unique<WindowReports>(
+        ReportControls{{u.CtBstart, u.CtBdns, u.CtBdnf, u.CtBdnq, u.CtBcourse, u.CuteButton20},
+                       {u.intEdnext, u.intEdit1, u.intEdit2, u.intEdit3, u.intEdit4, u.intEdit8},
+                       u.intEdit6,
+                       u.RGrun2,
+                       u.Edit7,
+                       u.CuteButton3,
+                       u.Edit5,
+                       u.Edit6,
+                       u.MEdtime,
+                       u.PageControl1,
+                       u.TabSheet2,
+                       &TargetURL},
+        services_);
+    messages_ = std::make_unique<WindowMessages>(
+        MessageControls{{u.CtBm1, u.CtBm2, u.CtBm3, u.CtBm4, u.CtBm5, u.CtBm6, u.CtBm7, u.CtBm8},
+                        {u.Edm1, u.Edm2, u.Edm3, u.Edm4, u.Edm5, u.Edm6, u.Edm7, u.Edm8},
+                        u.CtBmb,
+                        u.RGtxt,
+                        u.CuteButton2,
+                        u.Edit5,
+                        u.Edit6,
+                        &TargetURL},
+        services_);
+}
+
+int TFwebmain::nextLine() const {
+    return upload_->nextLine();
+}
+
+const std::string& TFwebmain::logBaseUrl() const {
+    return upload_->logBaseUrl();
+}
+
 void TFwebmain::runGuarded(Handler handler) {
     sokuho::guarded(services_.dialogs, [&] { (this->*handler)(); });
 }
 
 template <class Sender, class Signal>
 void TFwebmain::route(Sender* sender, Signal signal, Handler handler) {
-    connect(sender, signal, this, [this, handler] { runGuarded(handler); });
+    sokuho::connectHandler(sender, signal, this, services_.dialogs,
+                           [this, handler] { (this->*handler)(); });
 }
 
 void TFwebmain::routeKey(EditField* field, KeyHandler handler) {
-    connect(field, &EditField::keyDown, this,
-            [this, handler](int key, Qt::KeyboardModifiers modifiers) {
-                sokuho::guarded(services_.dialogs, [&] { (this->*handler)(key, modifiers); });
-            });
+    sokuho::connectKeyHandler(field, this, services_.dialogs,
+                              [this, handler](int& key, Qt::KeyboardModifiers modifiers) {
+                                  (this->*handler)(key, modifiers);
+                              });
 }
 
 void TFwebmain::connectHandlers() {
@@ -160,26 +200,12 @@ void TFwebmain::connectHandlers() {
     route(u.CuteButton20, &TCuteButton::entered, &TFwebmain::CuteButton20Enter);
     route(u.CuteButton20, &TCuteButton::exited, &TFwebmain::CuteButton20Exit);
 
-    route(u.Edit1, &EditField::doubleClicked, &TFwebmain::Edit1DblClick);
-    route(u.CuteButton1, &TCuteButton::clicked, &TFwebmain::CuteButton1Click);
-    route(&Timer1, &QTimer::timeout, &TFwebmain::Timer1Timer);
-    for (TCuteButton* report :
-         {u.CtBstart, u.CtBdns, u.CtBdnf, u.CtBdnq, u.CtBcourse, u.CuteButton20})
-        route(report, &TCuteButton::clicked, &TFwebmain::CtBstartClick);
-    route(u.CuteButton3, &TCuteButton::clicked, &TFwebmain::CuteButton3Click);
-    routeKey(u.Edit5, &TFwebmain::Edit5KeyDown);
-    routeKey(u.Edit6, &TFwebmain::Edit6KeyDown);
-    routeKey(u.Edit7, &TFwebmain::Edit7KeyDown);
-    for (TCuteButton* send :
-         {u.CtBm1, u.CtBm2, u.CtBm3, u.CtBm4, u.CtBm5, u.CtBm6, u.CtBm7, u.CtBm8, u.CtBmb})
-        route(send, &TCuteButton::clicked, &TFwebmain::CtBm1Click);
-    route(u.CuteButton2, &TCuteButton::clicked, &TFwebmain::CuteButton2Click);
+    // The sending controls are connected by the parts that drive them (makeParts).
 }
 
 // --- Window lifecycle ---------------------------------------------------------------------
 
 void TFwebmain::FormCreate() {
-    NextLine = 0;
     setOuterSize(468, 308);  // the compact window
     // The result panel covers the place of the raw log view, which stays hidden until asked for.
     ui_->Memlog2->setGeometry(2, 58, 438, 177);
@@ -199,21 +225,14 @@ void TFwebmain::setVisible(bool visible) {
     QMainWindow::setVisible(visible);
 }
 
-std::string TFwebmain::settingsPath() const {
-    return IniDir + "\\" + sokuho::kIniFileName;
-}
-
 void TFwebmain::FormShow() {
-    IniDir = sokuho::kIniDir;
-    IniFile = settingsPath();
-    const sokuho::Settings stored = sokuho::readSettings(*IniFile);
+    const sokuho::Settings stored = sokuho::readSettings(sokuho::iniFilePath());
     FormLeft = stored.formLeft;
     FormTop = stored.formTop;
     TargetURL = stored.targetUrl;
     Sector = stored.sector;
     Mess = stored.mess;
     upload_->setSendLastLineAfter(stored.sendLastLineAfter);
-    IniFile.reset();
 
     // As stored, even off every screen: a window left on a second monitor comes back there.
     move(FormLeft, FormTop);
@@ -258,17 +277,14 @@ void TFwebmain::closeEvent(QCloseEvent* event) {
 void TFwebmain::FormClose() {
     FormLeft = x();  // the frame's place, as it was read
     FormTop = y();
-    IniFile = settingsPath();
-    const std::string path = *IniFile;
-    IniFile.reset();  // nothing is held open, whatever the write does
     sokuho::Settings settings;
     settings.formLeft = FormLeft;
     settings.formTop = FormTop;
     settings.targetUrl = TargetURL;
     settings.sector = Sector;
     settings.mess = Mess;
-    settings.sendLastLineAfter = upload_->follower().sendLastLineAfter();
-    sokuho::writeSettings(path, settings);
+    settings.sendLastLineAfter = upload_->sendLastLineAfter();
+    sokuho::writeSettings(sokuho::iniFilePath(), settings);
 }
 
 // --- Category, fields left, menu, pages, panels -----------------------------------------
@@ -429,40 +445,6 @@ void TFwebmain::CuteButton20Enter() {
 }
 void TFwebmain::CuteButton20Exit() {
     highlight(ui_->CuteButton20, false);
-}
-
-// --- Sending handlers ----------------------------------------------------------------------
-// The work is done by the three parts; sender() tells which control raised a shared handler.
-
-void TFwebmain::Edit1DblClick() {
-    upload_->Edit1DblClick();
-}
-void TFwebmain::CuteButton1Click() {
-    upload_->CuteButton1Click();
-}
-void TFwebmain::Timer1Timer() {
-    upload_->Timer1Timer();
-}
-void TFwebmain::CtBstartClick() {
-    reports_->CtBstartClick(sender());
-}
-void TFwebmain::CuteButton3Click() {
-    reports_->CuteButton3Click();
-}
-void TFwebmain::Edit5KeyDown(int& key, Qt::KeyboardModifiers shift) {
-    reports_->Edit5KeyDown(key, shift);
-}
-void TFwebmain::Edit6KeyDown(int& key, Qt::KeyboardModifiers shift) {
-    reports_->Edit6KeyDown(key, shift);
-}
-void TFwebmain::Edit7KeyDown(int& key, Qt::KeyboardModifiers shift) {
-    reports_->Edit7KeyDown(key, shift);
-}
-void TFwebmain::CtBm1Click() {
-    messages_->CtBm1Click(sender());
-}
-void TFwebmain::CuteButton2Click() {
-    messages_->CuteButton2Click();
 }
 
 // --- Outer size ---------------------------------------------------------------------------

@@ -1,0 +1,46 @@
+#include "app/window_messages.h"
+
+#include <optional>
+
+#include "app/guarded_handlers.h"
+#include "controls/cute_button.h"
+#include "controls/edit_field.h"
+#include "controls/radio_group.h"
+#include "platform/cp932_text.h"
+
+WindowMessages::WindowMessages(const MessageControls& controls, sokuho::Services& services)
+    : c_(controls), services_(services) {
+    sokuho::Dialogs& dialogs = services_.dialogs;
+    for (std::size_t i = 0; i < c_.freeTextButtons.size(); ++i) {
+        const EditField* field = c_.freeTexts[i];
+        sokuho::connectHandler(c_.freeTextButtons[i], &TCuteButton::clicked, this, dialogs,
+                               [this, field] { CtBm1Click(field); });
+    }
+    sokuho::connectHandler(c_.cancelButton, &TCuteButton::clicked, this, dialogs,
+                           [this] { CtBm1Click(nullptr); });
+    sokuho::connectHandler(c_.fixedTextButton, &TCuteButton::clicked, this, dialogs,
+                           [this] { CuteButton2Click(); });
+}
+
+WindowMessages::~WindowMessages() = default;
+
+void WindowMessages::CtBm1Click(const EditField* freeText) {
+    // The field as it reads now, typed but not yet left: what the operator sees is sent.
+    const std::string text = freeText ? sokuho::text::fromUnicode(freeText->text()) : "";
+    sokuho::sendFreeText(text, *this, *c_.targetUrl, services_);
+}
+
+void WindowMessages::CuteButton2Click() {
+    const int chosen = c_.fixedTexts->itemIndex();
+    std::optional<std::string> text;
+    if (chosen >= 0) text = sokuho::text::fromUnicode(c_.fixedTexts->itemText(chosen));
+    sokuho::sendFixedText(text, *this, *c_.targetUrl, services_);
+}
+
+void WindowMessages::setDirectUrlField(const std::string& url) {
+    c_.directUrl->setText(sokuho::text::toUnicode(url));
+}
+
+void WindowMessages::setReportUrlField(const std::string& url) {
+    c_.reportUrl->setText(sokuho::text::toUnicode(url));
+}

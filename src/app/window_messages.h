@@ -1,0 +1,45 @@
+#pragma once
+// The free and fixed text messages, over the message pages' controls. This part is the view the
+// message logic shows its URLs in.
+
+#include <QObject>
+#include <array>
+#include <string>
+
+#include "messages/text_messages.h"
+#include "platform/services.h"
+
+class EditField;
+class RadioGroup;
+class TCuteButton;
+
+// What the messages part drives, handed over by the window.
+struct MessageControls {
+    std::array<TCuteButton*, 8> freeTextButtons;  // CtBm1 .. CtBm8
+    std::array<EditField*, 8> freeTexts;          // Edm1 .. Edm8, each sent by its button
+    TCuteButton* cancelButton;                    // CtBmb, sends the empty text
+    RadioGroup* fixedTexts;                       // RGtxt
+    TCuteButton* fixedTextButton;                 // CuteButton2
+    EditField* directUrl;                         // Edit5
+    EditField* reportUrl;                         // Edit6
+    const std::string* targetUrl;                 // the window's TargetURL, the base URL
+};
+
+class WindowMessages final : public QObject, public sokuho::TextMessageView {
+public:
+    WindowMessages(const MessageControls& controls, sokuho::Services& services);
+    ~WindowMessages() override;
+
+    // The one click handler of the eight free text buttons and the cancel button: the field
+    // whose text is sent, none for the cancel button.
+    void CtBm1Click(const EditField* freeText);
+    void CuteButton2Click();
+
+    // sokuho::TextMessageView
+    void setDirectUrlField(const std::string& url) override;
+    void setReportUrlField(const std::string& url) override;
+
+private:
+    const MessageControls c_;
+    sokuho::Services& services_;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// The status reports, the race designation and the direct sends, over the status page's
+// controls. This part is the status page's view for the report logic: it reads the run
+// selector, the race code, the bib fields and the time field, and moves the focus as a report
+// asks.
+
+#include <QObject>
+#include <array>
+#include <string>
+
+#include "platform/services.h"
+#include "reports/status_report.h"
+
+class EditField;
+class MaskEdit;
+class PageControl;
+class QWidget;
+class RadioGroup;
+class TCuteButton;
+class TintEdit;
+
+// What the reports part drives, handed over by the window. The report buttons and their bib
+// fields stand in the order of sokuho::ReportKind.
+struct ReportControls {
+    std::array<TCuteButton*, 6> reportButtons;  // CtBstart, CtBdns, CtBdnf, CtBdnq, CtBcourse,
+                                                // CuteButton20
+    std::array<TintEdit*, 6> bibFields;         // intEdnext, intEdit1 .. intEdit4, intEdit8
+    TintEdit* focusStop;                        // intEdit6, the hidden focus stop
+    RadioGroup* run;                            // RGrun2
+    EditField* raceCode;                        // Edit7
+    TCuteButton* designateButton;               // CuteButton3
+    EditField* directUrl;                       // Edit5
+    EditField* reportUrl;                       // Edit6
+    MaskEdit* finishTime;                       // MEdtime
+    PageControl* pages;                         // PageControl1
+    QWidget* statusPage;                        // TabSheet2
+    const std::string* targetUrl;               // the window's TargetURL, the base URL
+};
+
+class WindowReports final : public QObject, public sokuho::StatusReportView {
+public:
+    WindowReports(const ReportControls& controls, sokuho::Services& services);
+    ~WindowReports() override;
+
+    // The one click handler of the six report buttons; the button decides the report.
+    void CtBstartClick(sokuho::ReportKind kind);
+    void CuteButton3Click();
+    // None of the key handlers consumes the key: the field handles it afterwards as usual.
+    void Edit5KeyDown(int& key, Qt::KeyboardModifiers shift);
+    void Edit6KeyDown(int& key, Qt::KeyboardModifiers shift);
+    void Edit7KeyDown(int& key, Qt::KeyboardModifiers shift);
+
+    // sokuho::StatusReportView
+    int runIndex() override;
+    std::string raceCode() override;
+    std::string reportUrlFieldText() override;
+    void setReportUrlField(const std::string& url) override;
+    bool statusPageActive() override;
+    int bibValue(sokuho::ReportKind kind) override;
+    std::string timeFieldText() override;
+    void focusNoRunTarget() override;
+    void focusBackToBib(sokuho::ReportKind kind) override;
+
+private:
+    TintEdit* bibField(sokuho::ReportKind kind) const;
+
+    const ReportControls c_;
+    sokuho::Services& services_;
+};

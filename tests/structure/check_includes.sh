@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Checks the include lines of src/ against the shape of the code:
+#   - every quoted include names its folder ("upload/log_follower.h"), from the one root src/;
+#   - dependencies point one way: platform <- transport <- {upload, reports, messages, settings}
+#     <- app, controls beside them on platform, the board on platform and transport;
+#   - the core folders include nothing of Qt Gui or Qt Widgets, so all they do runs without a
+#     window.
+#   check_includes.sh <src folder> <Qt's include folder>
+# Prints each line that breaks a rule and fails when there is one.
+set -euo pipefail
+src=$1
+qt=$2
+
+cd "$src"
+{
+    # Qt Gui's and Qt Widgets' header names first, then every include line of src/.
+    ls "$qt/QtGui" "$qt/QtWidgets" | sed 's/^/qt-gui-header:/'
+    grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --include='*.cpp' .
+} | awk '
+BEGIN {
+    allowed["platform"] = "platform"
+    allowed["transport"] = "platform transport"
+    allowed["settings"] = "platform transport settings"
+    allowed["upload"] = "platform transport upload"
+    allowed["reports"] = "platform transport reports"
+    allowed["messages"] = "platform transport messages"
+    allowed["controls"] = "platform controls"
+    allowed["app"] = "platform transport settings upload reports messages controls app"
+    allowed["board"] = "platform transport board"
+    allowed["sim"] = "platform transport settings upload reports messages sim"
+    split("platform transport settings upload reports messages", names, " ")
+    for (i in names) core[names[i]] = 1
+    failed = 0
+}
+function fail(where, why) { print where ": " why; failed = 1 }
+/^qt-gui-header:/ { sub(/^qt-gui-header:/, ""); gui[$0] = 1; next }
+{
+    # ./folder/file.h:12:#include "x/y.h"
+    line = $0
+    sub(/^\.\//, "", line)
+    file = line; sub(/:.*/, "", file)
+    rest = line; sub(/^[^:]*:/, "", rest)
+    number = rest; sub(/:.*/, "", number)
+    where = file ":" number
+    folder = file; sub(/\/.*/, "", folder)
+    if (!(folder in allowed)) {
+        if (!(folder in told)) fail(file, "folder " folder "/ has no place in the dependency order of this check")
+        told[folder] = 1
+        next
+    }
+    if (match(rest, /"[^"]*"/)) {
+        target = substr(rest, RSTART + 1, RLENGTH - 2)
+        if (index(target, "/") == 0) { fail(where, "\"" target "\" does not name its folder"); next }
+        used = target; sub(/\/.*/, "", used)
+        if (index(" " allowed[folder] " ", " " used " ") == 0)
+            fail(where, folder "/ may not include " used "/ (\"" target "\")")
+    } else if ((folder in core) && match(rest, /<[^>]*>/)) {
+        header = substr(rest, RSTART + 1, RLENGTH - 2)
+        if (header ~ /^Qt(Gui|Widgets)\// || (header in gui))
+            fail(where, "core folder " folder "/ includes <" header "> of Qt Gui or Widgets")
+    }
+}
+END {
+    if (!failed) print "includes: every one names its folder and follows the dependency order"
+    exit failed
+}'
