@@ -1,6 +1,7 @@
 // What a follower tick costs once it has caught up (no new line), against the floor of any
-// tick that re-reads the file: reading it whole and counting its lines. Also the peak memory
-// of the process while following the largest log.
+// tick that re-reads the file: reading it whole and counting its lines. A timer tick reads only
+// one time in ten when the file looks unchanged; a tick after a change notice always reads.
+// Also the peak memory of the process while following the largest log.
 
 #include <sys/resource.h>
 
@@ -68,7 +69,7 @@ public:
     void navigate(const std::string&) override {}
     void post(const std::string&, const std::string&, const std::string&) override {}
     void message(const QString&) override {}
-    bool askYesNo(const QString&, const QString&) override { return false; }
+    bool askYesNo(const QString&, const QString&, bool) override { return false; }
     std::optional<QString> openFile(const QString&) override { return std::nullopt; }
     void error(const QString&) override {}
     Services services() { return Services{*this, *this, *this, *this, *this}; }
@@ -136,6 +137,8 @@ struct CaughtUp {
     NullView view;
     LogFollower follower{view, fakes.services()};
     explicit CaughtUp(int lines) : file(lines) {
+        // The follower's memory goes next to the log, not into the home of whoever runs this.
+        qputenv("XDG_STATE_HOME", file.dir.path().toLocal8Bit());
         follower.followFile(file.path);
         follower.startStop();
         follower.tick();
@@ -161,6 +164,15 @@ static void BM_TickNoNewLine(benchmark::State& state) {
     state.counters["peak_rss_MB"] = peakRssMb();
 }
 BENCHMARK(BM_TickNoNewLine)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A change notice before each tick: the file is read and compared every time, as every tick did
+// before unchanged reads were skipped.
+static void BM_TickAfterNotice(benchmark::State& state) {
+    CaughtUp rig(static_cast<int>(state.range(0)));
+    for (auto _ : state) rig.follower.fileChanged();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * rig.file.bytes);
+}
+BENCHMARK(BM_TickAfterNotice)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 static void BM_ReadAndCountLines(benchmark::State& state) {
     LogFile file(static_cast<int>(state.range(0)));
@@ -196,14 +208,15 @@ double microsPerCall(F&& f) {
 }  // namespace
 
 int main() {
-    std::printf("%8s %10s %14s %14s %7s\n", "lines", "file MB", "tick us", "read+count us",
-                "ratio");
+    std::printf("%8s %10s %14s %18s %14s %7s\n", "lines", "file MB", "tick us",
+                "tick after notice us", "read+count us", "ratio");
     for (int lines : {1000, 10000, 100000}) {
         CaughtUp rig(lines);
         const double tick = microsPerCall([&] { rig.follower.tick(); });
+        const double notice = microsPerCall([&] { rig.follower.fileChanged(); });
         const double floor = microsPerCall([&] { readAndCount(rig.file.path); });
-        std::printf("%8d %10.2f %14.1f %14.1f %7.2f\n", lines, rig.file.bytes / 1e6, tick, floor,
-                    tick / floor);
+        std::printf("%8d %10.2f %14.1f %18.1f %14.1f %7.2f\n", lines, rig.file.bytes / 1e6, tick,
+                    notice, floor, notice / floor);
     }
     std::printf("peak RSS: %.1f MB\n", peakRssMb());
 }

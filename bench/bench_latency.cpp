@@ -7,11 +7,18 @@
 // Each line is appended while the follower is idle, at a random point of its timer's period,
 // as the timing application writes without regard to it.
 //
+// Side by side, in the same run and against the same server: the script a race official would
+// write instead, `tail -F` piped into `curl` (bash), which sends each line the moment it is
+// complete, without the hold-back of the last line, pacing, memory or confirmation. For it a
+// line is sendable when its own line break is written; for Sokuho when its successor is.
+//
 //     bench_latency [lines]      (default 50)
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +39,76 @@ double percentile(std::vector<double> values, double p) {
     // Nearest rank.
     const size_t rank = static_cast<size_t>(std::max(1.0, std::ceil(p / 100.0 * values.size())));
     return values[std::min(rank, values.size()) - 1];
+}
+
+struct Figures {
+    std::vector<double> all, nextStarter, other;
+    void add(int line, double ms) {
+        all.push_back(ms);
+        (WeblogLines::isNextStarter(line) ? nextStarter : other).push_back(ms);
+    }
+    void print(const char* who) const {
+        std::printf("%s over %zu lines: median %.0f ms, p95 %.0f ms, max %.0f ms\n", who,
+                    all.size(), percentile(all, 50), percentile(all, 95), percentile(all, 100));
+        std::printf("  next-starter lines: %zu, median %.0f ms\n", nextStarter.size(),
+                    percentile(nextStarter, 50));
+        std::printf("  other lines: %zu, median %.0f ms, p95 %.0f ms, max %.0f ms\n", other.size(),
+                    percentile(other, 50), percentile(other, 95), percentile(other, 100));
+    }
+};
+
+// The peer: a shell loop that sends every line tail emits. Lines are appended one by one at
+// random moments, as for Sokuho; each must reach the server once.
+bool runPeer(test::LoopbackHttpServer& server, const WeblogLines& shape, int count,
+             Figures& figures) {
+    QTemporaryDir dir;
+    const QString log = dir.path() + QStringLiteral("/race.txt");
+    QFile(log).open(QIODevice::WriteOnly);
+    QProcess peer;
+    // The CR of CR LF is dropped and blanks escaped, as curl takes no raw blank in a URL.
+    peer.start(QStringLiteral("bash"),
+               {QStringLiteral("-c"),
+                QStringLiteral("tail -n 0 -F \"$1\" 2>/dev/null | while IFS= read -r line; do "
+                               "line=${line%$'\\r'}; curl -s -o /dev/null \"${line// /%20}\"; "
+                               "done"),
+                QStringLiteral("peer"), log});
+    if (!peer.waitForStarted()) return false;
+    bench::runFor(500);  // tail is reading from the end
+
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype seen = server.requests().size();
+    qint64 receivedAt = 0;
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (server.requests().size() > seen) {
+            seen = server.requests().size();
+            receivedAt = clock.nsecsElapsed();
+        }
+    });
+    watch.start();
+    QRandomGenerator random(20261215);
+    bool ok = true;
+    for (int k = 0; k < count && ok; ++k) {
+        bench::runFor(static_cast<int>(random.bounded(500)));
+        const qsizetype received = seen;
+        QFile f(log);
+        if (!f.open(QIODevice::Append)) return false;
+        f.write(shape.line(k));
+        f.close();
+        const qint64 appended = clock.nsecsElapsed();
+        if (!bench::runUntil([&] { return seen > received; }, 30'000, 1)) {
+            std::fprintf(stderr, "peer: line %d was not received\n", k);
+            ok = false;
+            break;
+        }
+        figures.add(k, static_cast<double>(receivedAt - appended) / 1e6);
+    }
+    peer.kill();
+    peer.waitForFinished(5000);
+    return ok;
 }
 
 }  // namespace
@@ -73,7 +150,7 @@ int main(int argc, char* argv[]) {
     });
     watch.start();
     QRandomGenerator random(20261215);
-    std::vector<double> all, nextStarter, other;
+    Figures sokuhoFigures;
 
     for (int k = 0; k < count; ++k) {
         // The follower is idle between two ticks: its timer runs and the tick that sent the
@@ -101,18 +178,23 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "unexpected request: %s\n", target.constData());
             return 1;
         }
-        all.push_back(ms);
-        (WeblogLines::isNextStarter(k) ? nextStarter : other).push_back(ms);
+        sokuhoFigures.add(k, ms);
     }
     // The last line is let through so that the follower ends idle.
     bench::runUntil([&] { return rig.window->nextLine() == count; }, 30'000, 1);
 
-    std::printf("latency over %d lines: median %.0f ms, p95 %.0f ms\n", count, percentile(all, 50),
-                percentile(all, 95));
-    std::printf("  next-starter lines (1000 ms pause first): %zu, median %.0f ms\n",
-                nextStarter.size(), percentile(nextStarter, 50));
-    std::printf("  other lines: %zu, median %.0f ms, p95 %.0f ms, max %.0f ms\n", other.size(),
-                percentile(other, 50), percentile(other, 95), percentile(other, 100));
+    watch.stop();
+    sokuhoFigures.print("sokuho latency");
+
+    Figures peerFigures;
+    if (!runPeer(server, shape, count, peerFigures)) {
+        std::fprintf(stderr, "the tail -F | curl loop did not run\n");
+        return 1;
+    }
+    peerFigures.print("tail -F | curl latency");
+    std::printf(
+        "sokuho median / peer median, lines without the next-starter pause: %.2f\n",
+        percentile(sokuhoFigures.other, 50) / std::max(0.001, percentile(peerFigures.other, 50)));
     std::printf("peak RSS: %.1f MB\n", bench::peakRssMb());
     if (rig.dialogs.unexpected != 0) return 1;
     return 0;

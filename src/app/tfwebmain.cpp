@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QRadioButton>
 #include <QWindow>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "platform/cp932_text.h"
 #include "platform/handler_guard.h"
 #include "settings/settings_store.h"
+#include "upload/script_folder.h"
 
 namespace {
 
@@ -78,6 +80,9 @@ TFwebmain::TFwebmain(sokuho::Services& services, QWidget* parent)
     makeSplitter(bands, ui_->Splitter2, ui_->Panel2);
 
     Timer1.setInterval(500);
+    // The window ends the program itself once the follow has let go (see WindowUpload): the
+    // toolkit's own quit would come inside a tick's wait and cut the line in hand short.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 
     // Errors met inside the controls (an integer field left with a text that is no number) go
     // to the same error box as the handlers' errors.
@@ -227,6 +232,7 @@ void TFwebmain::FormShow() {
     TargetURL = stored.targetUrl;
     Sector = stored.sector;
     Mess = stored.mess;
+    upload_->setSendLastLineAfter(stored.sendLastLineAfter);
 
     // As stored, even off every screen: a window left on a second monitor comes back there.
     move(FormLeft, FormTop);
@@ -269,6 +275,7 @@ void TFwebmain::closeEvent(QCloseEvent* event) {
             Qt::QueuedConnection);
         return;
     }
+    upload_->endWithProgram();
     event->accept();
 }
 
@@ -281,6 +288,7 @@ void TFwebmain::FormClose() {
     settings.targetUrl = TargetURL;
     settings.sector = Sector;
     settings.mess = Mess;
+    settings.sendLastLineAfter = upload_->sendLastLineAfter();
     sokuho::writeSettings(sokuho::iniFilePath(), settings);
 }
 
@@ -294,7 +302,9 @@ void TFwebmain::RGcateClick() {
 }
 
 void TFwebmain::EdurlExit() {
-    TargetURL = sokuho::text::fromUnicodeUnlessEdited(ui_->Edurl->text(), TargetURL);
+    // The field may show the status script URL the follower learned; reports need its folder.
+    TargetURL =
+        sokuho::baseUrlOf(sokuho::text::fromUnicodeUnlessEdited(ui_->Edurl->text(), TargetURL));
 }
 
 void TFwebmain::storeFreeText(int index) {

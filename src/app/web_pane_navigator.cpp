@@ -2,6 +2,7 @@
 
 #include "platform/cp932_text.h"
 #include "platform/error.h"
+#include "upload/shown_line_cut.h"
 
 WebPaneNavigator::WebPaneNavigator(sokuho::Navigator& inner) : inner_(inner) {
     // Each redirect followed is a request of its own, so the pane shows each one.
@@ -20,7 +21,9 @@ void WebPaneNavigator::show(const QString& outcome) {
 }
 
 void WebPaneNavigator::navigate(const std::string& url) {
-    lines_ = QStringList{QStringLiteral("GET %1").arg(sokuho::text::toUnicode(url))};
+    // A megabyte line laid out as text would hold the window for many seconds.
+    lines_ = QStringList{
+        QStringLiteral("GET %1").arg(sokuho::text::toUnicode(sokuho::cutLongLines(url)))};
     show(QStringLiteral("…"));
     try {
         inner_.navigate(url);

@@ -1,6 +1,7 @@
 #include "app/window_upload.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -15,8 +16,22 @@
 using sokuho::text::fromUnicode;
 using sokuho::text::toUnicode;
 
+namespace {
+
+// Queued: the quit comes once the close in hand is complete, in the main loop.
+void endProgramSoon() {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
+}
+
+}  // namespace
+
 WindowUpload::WindowUpload(const UploadControls& controls, sokuho::Services& services)
-    : c_(controls), services_(services), follower_(*this, services_) {
+    : c_(controls),
+      services_(services),
+      follower_(*this, services_),
+      watch_([this] { fileChanged(); }) {
+    follower_.setWatch(&watch_);
     sokuho::Dialogs& dialogs = services_.dialogs;
     sokuho::connectHandler(c_.logFile, &EditField::doubleClicked, this, dialogs,
                            [this] { Edit1DblClick(); });
@@ -37,6 +52,23 @@ void WindowUpload::CuteButton1Click() {
 
 void WindowUpload::Timer1Timer() {
     follower_.tick();
+    afterTick();
+}
+
+void WindowUpload::fileChanged() {
+    // Runs from the event loop as a handler does, so an error becomes the error box.
+    sokuho::guarded(services_.dialogs, [this] { follower_.fileChanged(); });
+    afterTick();
+}
+
+void WindowUpload::afterTick() {
+    if (quitAfterTick_ && !follower_.ticking()) endProgramSoon();
+}
+
+void WindowUpload::endWithProgram() {
+    follower_.shutDown();
+    quitAfterTick_ = true;
+    if (!follower_.ticking()) endProgramSoon();
 }
 
 // --- the view -----------------------------------------------------------------------------

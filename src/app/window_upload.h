@@ -11,6 +11,7 @@
 #include "platform/services.h"
 #include "upload/follower_view.h"
 #include "upload/log_follower.h"
+#include "upload/log_watch.h"
 
 class EditField;
 class MemoField;
@@ -50,6 +51,13 @@ public:
     std::int32_t nextLine() const { return follower_.nextLine(); }
     const std::string& logBaseUrl() const { return follower_.logBaseUrl(); }
 
+    // [Follow] SendLastLineAfter, read at show and written at close by the window.
+    void setSendLastLineAfter(int seconds) { follower_.setSendLastLineAfter(seconds); }
+    int sendLastLineAfter() const { return follower_.sendLastLineAfter(); }
+    // The window closed: the follow ends after the line in hand and never starts again, and
+    // then the program ends, not before, so that line is delivered and remembered whole.
+    void endWithProgram();
+
     // FollowerView over the controls; texts cross between CP932 and Unicode here.
     int categoryIndex() const override;
     std::string logFilePath() const override;
@@ -73,7 +81,13 @@ public:
     void repaintNow() override;
 
 private:
+    void fileChanged();
+    void afterTick();
+
     const UploadControls c_;
     sokuho::Services& services_;
     sokuho::LogFollower follower_;  // after c_ and services_, which it is made from
+    bool quitAfterTick_ = false;
+    // Wakes the follower when its file changes; after follower_, which it calls.
+    sokuho::FileSystemLogWatch watch_;
 };

@@ -23,10 +23,10 @@ void WidgetDialogs::message(const QString& text) {
     box.exec();
 }
 
-bool WidgetDialogs::askYesNo(const QString& text, const QString& caption) {
+bool WidgetDialogs::askYesNo(const QString& text, const QString& caption, bool yesIsDefault) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No,
                     parent_);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(yesIsDefault ? QMessageBox::Yes : QMessageBox::No);
     japaneseButtons(box);
     return box.exec() == QMessageBox::Yes;
 }

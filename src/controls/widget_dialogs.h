@@ -15,7 +15,7 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
     void message(const QString& text) override;
-    bool askYesNo(const QString& text, const QString& caption) override;
+    bool askYesNo(const QString& text, const QString& caption, bool yesIsDefault) override;
     std::optional<QString> openFile(const QString& initialFolder) override;
     void error(const QString& text) override;
 

@@ -8,8 +8,18 @@ namespace sokuho {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& text) : std::runtime_error(text.toStdString()) {}
+    // Whether the same request could succeed on another try. A refusal made before a byte left
+    // (not an http or https URL, a server address unfit for the wire) fails alike every time,
+    // so a caller that retries until it succeeds must offer a way past it instead.
+    enum class Retry { MayHelp, Futile };
+
+    explicit Error(const QString& text, Retry retry = Retry::MayHelp)
+        : std::runtime_error(text.toStdString()), retry_(retry) {}
     QString text() const { return QString::fromUtf8(what()); }
+    bool retryFutile() const { return retry_ == Retry::Futile; }
+
+private:
+    Retry retry_;
 };
 
 // The general error display's text: the error's text with a full stop added, unless it is

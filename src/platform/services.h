@@ -53,8 +53,10 @@ public:
     virtual ~Dialogs() = default;
     // Plain message box: application title as caption, no icon, one OK button.
     virtual void message(const QString& text) = 0;
-    // Yes/No question with the given caption, Yes the default, no icon. True for Yes.
-    virtual bool askYesNo(const QString& text, const QString& caption) = 0;
+    // Yes/No question with the given caption, no icon. True for Yes. Yes is the default button
+    // unless `yesIsDefault` is false (a question whose careless Return must not pass a line).
+    virtual bool askYesNo(const QString& text, const QString& caption,
+                          bool yesIsDefault = true) = 0;
     // Open-file dialog starting in a local folder; the chosen local path, or nothing on cancel.
     virtual std::optional<QString> openFile(const QString& initialFolder) = 0;
     // The general error box: the text as given, application title as caption, error icon.

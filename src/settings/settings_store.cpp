@@ -1,5 +1,7 @@
 #include "settings/settings_store.h"
 
+#include <algorithm>
+
 #include "settings/profile_file.h"
 
 namespace sokuho {
@@ -25,6 +27,7 @@ Settings readSettings(const std::string& iniPath) {
     s.sector = ini.readInteger("Form", "Sector", 0);
     for (std::size_t i = 0; i < s.mess.size(); ++i)
         s.mess[i] = ini.readString("Message", messKey(i), "");
+    s.sendLastLineAfter = std::max(0, ini.readInteger("Follow", "SendLastLineAfter", 0));
     return s;
 }
 
@@ -36,6 +39,8 @@ void writeSettings(const std::string& iniPath, const Settings& settings) {
     ini.writeInteger("Form", "Sector", settings.sector);
     for (std::size_t i = 0; i < settings.mess.size(); ++i)
         ini.writeString("Message", messKey(i), settings.mess[i]);
+    if (settings.sendLastLineAfter > 0)
+        ini.writeInteger("Follow", "SendLastLineAfter", settings.sendLastLineAfter);
 }
 
 }  // namespace sokuho

@@ -20,6 +20,9 @@ struct Settings {
     std::string targetUrl;
     int sector = 0;
     std::array<std::string, 8> mess;
+    // [Follow] SendLastLineAfter: seconds after which a finished last line of the log is sent
+    // without waiting for a successor; 0 holds it until a line follows.
+    int sendLastLineAfter = 0;
 };
 
 // "C:\ZEFA Apli\Alpine\Pravelon.ini".
@@ -29,8 +32,9 @@ std::string iniFilePath();
 Settings readSettings(const std::string& iniPath);
 
 // Writes all twelve keys, one write each (Form/FormLeft, Form/FormTop, URL/TargetURL,
-// Form/Sector, Message/Mess1..Mess8). A failing write throws sokuho::Error
-// "<path> に書き込めません"; the keys written before it stay written.
+// Form/Sector, Message/Mess1..Mess8), then Follow/SendLastLineAfter when it is above 0 (a file
+// that never had the section does not get one; one that has it keeps it as it is). A failing
+// write throws sokuho::Error "<path> に書き込めません"; the keys written before it stay written.
 void writeSettings(const std::string& iniPath, const Settings& settings);
 
 }  // namespace sokuho

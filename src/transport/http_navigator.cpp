@@ -98,7 +98,8 @@ std::string redirectTarget(const HttpUrl& from, const std::string& location) {
 HttpUrl checkedUrl(const std::string& urlText) {
     HttpUrl url = splitHttpUrl(urlText);
     if (url.host.empty())
-        throw Error(QStringLiteral("not a URL: %1").arg(text::toUnicode(urlText)));
+        throw Error(QStringLiteral("not a URL: %1").arg(text::toUnicode(urlText)),
+                    Error::Retry::Futile);
     return url;
 }
 

@@ -16,11 +16,12 @@ enum class SendFailureKind { Retryable, Permanent };
 
 class SendFailure : public Error {
 public:
-    SendFailure(const QString& text, SendFailureKind kind) : Error(text), kind_(kind) {}
-    SendFailureKind kind() const { return kind_; }
-
-private:
-    SendFailureKind kind_;
+    // The kind is the error's own retry mark, so a caller that only knows Error reads it too.
+    SendFailure(const QString& text, SendFailureKind kind)
+        : Error(text, kind == SendFailureKind::Permanent ? Retry::Futile : Retry::MayHelp) {}
+    SendFailureKind kind() const {
+        return retryFutile() ? SendFailureKind::Permanent : SendFailureKind::Retryable;
+    }
 };
 
 // 408 (request timeout) and 429 (too many requests) ask to come back later.
@@ -31,8 +32,8 @@ inline SendFailureKind failureKindOfStatus(int status) {
 
 // Any error a send raised: one that does not say otherwise may pass at a retry.
 inline SendFailureKind sendFailureKind(const std::exception& e) {
-    const auto* failure = dynamic_cast<const SendFailure*>(&e);
-    return failure ? failure->kind() : SendFailureKind::Retryable;
+    const auto* error = dynamic_cast<const Error*>(&e);
+    return error && error->retryFutile() ? SendFailureKind::Permanent : SendFailureKind::Retryable;
 }
 
 // An answer that is not a success, as its failure: "HTTP 404 Not Found", permanent.

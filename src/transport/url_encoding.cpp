@@ -51,7 +51,8 @@ char lower(char c) {
 
 [[noreturn]] void notAUrl(std::string_view url, const char* why) {
     throw Error(QStringLiteral("not a URL: %1 (%2)")
-                    .arg(text::toUnicode(encodeRequestTarget(url)), QLatin1String(why)));
+                    .arg(text::toUnicode(encodeRequestTarget(url)), QLatin1String(why)),
+                Error::Retry::Futile);
 }
 
 bool validRegName(std::string_view host) {
@@ -135,7 +136,8 @@ HttpUrl splitHttpUrl(std::string_view url) {
         if (isControlOrBlank(static_cast<unsigned char>(c))) {
             throw Error(QStringLiteral("refused: the server address holds blanks, line breaks "
                                        "or control characters: %1")
-                            .arg(text::toUnicode(encodeRequestTarget(url))));
+                            .arg(text::toUnicode(encodeRequestTarget(url))),
+                        Error::Retry::Futile);
         }
     }
 

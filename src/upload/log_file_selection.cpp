@@ -52,6 +52,9 @@ void chooseLogFile(FollowerView& view, LogFollower& follower, const Services& se
     view.setRaceCode(text::copy(first, p + 6, 12));
     view.setDirectUrlField(text::copy(first, 1, p + 21) + "&tdummy=");
     view.repaintNow();
+
+    // With the fields shown, so the operator sees which race the question is about.
+    follower.offerResume(*content);
 }
 
 }  // namespace sokuho

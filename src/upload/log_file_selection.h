@@ -1,7 +1,8 @@
 #pragma once
 // Choosing the web log file to follow (Edit1DblClick): stops the follower, opens the file
 // dialog in today's day folder of the selected category, and takes the race code and the
-// direct URL prefix from the chosen file's first line.
+// direct URL prefix from the chosen file's first line. When the file's leading lines were
+// delivered before, it offers to go on after them.
 
 #include <QDateTime>
 #include <string>

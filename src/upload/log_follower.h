@@ -3,8 +3,14 @@
 // sends every line that has a successor (the last line may still be being written), paced, to
 // the report server. The window forwards CuteButton1Click to startStop() and Timer1Timer to
 // tick(); the line cursor NextLine and the learned LogBaseURL live here.
+//
+// It remembers what reached the server line by line (DeliveredLines), so a line corrected in
+// place or a log replaced under the same name is sent again where it differs and nowhere else,
+// and it keeps that memory in a checkpoint after every delivered line, so that choosing the same
+// log after a restart can go on where the server's knowledge ends.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -12,11 +18,13 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "upload/delivered_lines.h"
 #include "upload/raw_log_tracker.h"
 
 namespace sokuho {
 
 class FollowerView;
+class LogWatch;
 
 // The start button's captions, which are also the follower's state flag (CP932).
 const std::string& captionStartSending();  // "速報データ送信開始"
@@ -47,11 +55,43 @@ public:
     void stopAndReset();
     void followFile(const QString& localPath);
 
+    // After followFile: when the leading lines of `content` (the chosen file as just read) were
+    // delivered before, per the file's checkpoint, asks whether to go on after them. Yes sets
+    // the cursor there; No, or nothing to go on from, leaves it at line 0.
+    void offerResume(const QByteArray& content);
+
+    // Seconds a last line that ends in a line break must stay unchanged before it is sent
+    // without waiting for a successor; 0 (the default) holds it until a line follows.
+    void setSendLastLineAfter(int seconds) { sendLastLineAfterS_ = seconds > 0 ? seconds : 0; }
+    int sendLastLineAfter() const { return sendLastLineAfterS_; }
+
+    // The watch on the followed file: it is given the path at every tick, and its change notices
+    // come to fileChanged(). Without one the timer alone drives the follow.
+    void setWatch(LogWatch* watch) { watch_ = watch; }
+    // A change notice: while the follower waits for its timer, a tick starts at once; during a
+    // tick, or while stopped or halted, none does, but the next tick reads the file.
+    void fileChanged();
+    // How many times the file was read: a timer tick that finds it unchanged (same size and
+    // time stamp, no change notice) skips the read, but every 10th one reads anyway.
+    std::uint64_t reads() const { return reads_; }
+
+    // The program is closing: a running tick ends after the line in hand, the memory is on
+    // disk, and no tick, timer or send follows.
+    void shutDown();
+    bool isShutDown() const { return shutDown_; }
+
 private:
-    // Sends lines_[nextLine_] and everything that belongs to it. False when the tick must end
-    // here (a failed send, or the operator stopped or changed the file meanwhile).
-    bool handleLine(std::string_view line);
-    void advance();
+    // Sends lines_[index] and everything that belongs to it. False when the tick must end here
+    // (a failed send, or the operator stopped, closed or changed the file meanwhile).
+    bool handleLine(std::size_t index);
+    // Passes over a line that is never to be sent (blank, or skipped by the operator).
+    void passOver(std::size_t index);
+    void moveToNextDue(std::size_t after);
+    void learnBaseUrl(std::string_view url);
+    std::size_t sendableCount(bool endsWithBreak);
+    void saveMemory();
+    void saveMemorySoon();
+    void runTick();
     QString followedPath(const std::string& shown) const;
 
     FollowerView& view_;
@@ -64,6 +104,32 @@ private:
     QString followedLocal_;
     std::string followedShown_;
 
+    // What reached the server from the followed file, by line, and where it is kept on disk.
+    DeliveredLines delivered_;
+    QString memoryPath_;
+    bool memoryUnsaved_ = false;
+    bool saveFailureSaid_ = false;
+    QDateTime lastSave_;
+    bool rescan_ = true;        // the memory or the file changed: compare from the first line
+    std::size_t sendable_ = 0;  // of the last read: the lines that may go
+    std::size_t lastSendable_ = 0;
+
+    int sendLastLineAfterS_ = 0;
+    // The last line as last seen, and since when it has stood so.
+    std::size_t lastLineIndex_ = 0;
+    std::uint64_t lastLineFingerprint_ = 0;
+    QDateTime lastLineSince_;
+
+    // What the last read found on disk, to tell whether the next tick needs to read at all.
+    LogWatch* watch_ = nullptr;
+    bool changeNoticed_ = false;
+    QString statPath_;
+    qint64 statSize_ = -1;
+    qint64 statTime_ = 0;
+    int readsSkipped_ = 0;
+    std::uint64_t reads_ = 0;
+
+    bool shutDown_ = false;
     bool ticking_ = false;
     bool interrupted_ = false;  // a stop or a file choice happened during the running tick
     std::uint64_t fileChoices_ = 0;

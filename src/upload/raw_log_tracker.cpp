@@ -5,6 +5,7 @@
 
 #include "platform/cp932_text.h"
 #include "upload/follower_view.h"
+#include "upload/shown_line_cut.h"
 
 namespace sokuho {
 
@@ -37,12 +38,21 @@ RawLogTracker::Change RawLogTracker::update(const QByteArray& text, FollowerView
         valid_ && text.size() >= old &&
         (text.constData() == shown_.constData() ||
          std::memcmp(text.constData(), shown_.constData(), static_cast<size_t>(old)) == 0);
+    // The view shows long lines cut. A tail may be appended as it is only while the line it
+    // continues, and every line it brings, stay short enough to be shown whole.
+    const auto fromLastLine = [&] {
+        const std::string_view all = bytesOf(text);
+        const size_t lastBreak = bytesOf(shown_).find_last_of("\r\n");
+        return all.substr(lastBreak == std::string_view::npos ? 0 : lastBreak + 1);
+    };
     Change change = Change::Replaced;
     if (sameStart && text.size() == old) {
         change = Change::Unchanged;
-    } else if (sameStart && endsOnWholeCharacter(shown_)) {
+    } else if (sameStart && endsOnWholeCharacter(shown_) && !hasLongLine(fromLastLine())) {
         view.appendRawLog(bytesOf(text).substr(static_cast<size_t>(old)));
         change = Change::Appended;
+    } else if (hasLongLine(bytesOf(text))) {
+        view.setRawLog(cutLongLines(bytesOf(text)));
     } else {
         view.setRawLog(bytesOf(text));
     }

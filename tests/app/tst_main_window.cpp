@@ -159,6 +159,7 @@ private slots:
     void storedSector();
     void fieldClosedFromMenuKeepsStoredValue_data();
     void fieldClosedFromMenuKeepsStoredValue();
+    void pageSwitchFromMenuStoresBaseUrl_data();
     void pageSwitchFromMenuStoresBaseUrl();
     void storedBytesComeBack_data();
     void storedBytesComeBack();
@@ -321,16 +322,31 @@ void TestMainWindow::fieldClosedFromMenuKeepsStoredValue() {
     QVERIFY(rig.fakes.dialogs.errors.isEmpty());
 }
 
+void TestMainWindow::pageSwitchFromMenuStoresBaseUrl_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("a folder as typed") << QStringLiteral("http://127.0.0.1:8080/new/")
+                                       << QStringLiteral("http://127.0.0.1:8080/new/");
+    // What the follower shows after learning it from the log: reports need the folder, or they
+    // would go to ".../pravelon.php?pravelon.php?...".
+    QTest::newRow("the learned status script URL gives its folder")
+        << QStringLiteral("http://127.0.0.1:8080/zefa/pravelon.php?")
+        << QStringLiteral("http://127.0.0.1:8080/zefa/");
+}
+
 void TestMainWindow::pageSwitchFromMenuStoresBaseUrl() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
     Rig rig;
     rig.prefix.makeFolder(kFolder);
     QVERIFY(rig.start());
-    rig.typeInto(rig.get<EditField>("Edurl"), QStringLiteral("http://127.0.0.1:8080/new/"));
+    rig.typeInto(rig.get<EditField>("Edurl"), typed);
     QCOMPARE(rig.window->targetUrl(), std::string("http://127.0.0.1/zefa/"));
 
     QVERIFY(rig.chooseFromMenuBar(2));  // ステータス
     QCOMPARE(rig.pages()->activePage(), 1);
-    QCOMPARE(rig.window->targetUrl(), std::string("http://127.0.0.1:8080/new/"));
+    QCOMPARE(QString::fromStdString(rig.window->targetUrl()), stored);
+    QCOMPARE(rig.get<EditField>("Edurl")->text(), typed);
     // The menu bar has let go: the focus sits in the next-starter field, whole text selected.
     auto* next = rig.get<TintEdit>("intEdnext");
     QTRY_COMPARE(QApplication::focusWidget(), next);
@@ -338,8 +354,7 @@ void TestMainWindow::pageSwitchFromMenuStoresBaseUrl() {
     QCOMPARE(next->selectedText(), next->text());
 
     QVERIFY(rig.window->close());
-    QCOMPARE(rig.storedValue(QStringLiteral("TargetURL")),
-             QStringLiteral("http://127.0.0.1:8080/new/"));
+    QCOMPARE(rig.storedValue(QStringLiteral("TargetURL")), stored);
 }
 
 void TestMainWindow::storedBytesComeBack_data() {

@@ -111,6 +111,10 @@ struct Rig {
 
     bool start() {
         if (!server.start()) return false;
+        return openWindow();
+    }
+    // The program started (again): a new window on the same prefix, state folder and server.
+    bool openWindow() {
         window = std::make_unique<TFwebmain>(services);
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
@@ -141,6 +145,9 @@ struct Rig {
     // The file chosen by a double click on its field, then the start button clicked.
     bool follow(const QByteArray& firstBytes) {
         logFile = prefix.writeFile(kLogPath, firstBytes);
+        return followAgain();
+    }
+    bool followAgain() {
         dialogs.fileAnswers = {logFile};
         QTest::mouseDClick(window->findChild<EditField*>(QStringLiteral("Edit1")), Qt::LeftButton);
         QTest::mouseClick(window->findChild<TCuteButton*>(QStringLiteral("CuteButton1")),
@@ -197,6 +204,8 @@ private slots:
     void growingLogReachesTheServer();
     void failedDeliveryIsRetried_data();
     void failedDeliveryIsRetried();
+    void resumeAfterRestart();
+    void megabyteLine();
 };
 
 void TestWindowFollowE2e::initTestCase() {
@@ -302,6 +311,67 @@ void TestWindowFollowE2e::failedDeliveryIsRetried() {
     delivered.removeAt(failedIndex);
     checkDelivered(rig, delivered, lines.mid(0, 6));
     QVERIFY(rig.dialogs.errors.isEmpty());
+}
+
+void TestWindowFollowE2e::resumeAfterRestart() {
+    Rig rig(5000);
+    QVERIFY(rig.start());
+    const QList<QByteArray> lines = rig.lines().mid(0, 10);
+    QByteArray file;
+    for (const QByteArray& line : lines.mid(0, 7)) file += line + "\r\n";
+    QVERIFY(rig.follow(file));
+    QVERIFY(rig.elapse());
+    QCOMPARE(rig.window->nextLine(), 6);
+    QVERIFY(rig.window->close());
+    rig.window.reset();
+
+    // Started again; the race went on meanwhile. The same file, and Yes to going on.
+    for (const QByteArray& line : lines.mid(7)) rig.append(line + "\r\n");
+    QVERIFY(rig.openWindow());
+    rig.dialogs.yesNoAnswers = {true};
+    QVERIFY(rig.followAgain());
+    QCOMPARE(rig.dialogs.questions,
+             QStringList{QStringLiteral("前回は 6 行まで送信済みです。続きから送信しますか？")});
+    QCOMPARE(rig.window->findChild<EditField*>(QStringLiteral("Edit2"))->text(),
+             QStringLiteral("6"));
+    QVERIFY(rig.elapse());
+    QCOMPARE(rig.window->nextLine(), 9);
+
+    // Every line reached the server once, the first six before the restart.
+    const QList<LoopbackHttpServer::Request> delivered = rig.server.requests();
+    QCOMPARE(delivered.size(), 9);
+    for (int i = 0; i < 9; ++i)
+        QVERIFY2(
+            QByteArray::fromPercentEncoding(delivered[i].target).startsWith(rig.targetOf(lines[i])),
+            delivered[i].target.constData());
+    QVERIFY(rig.dialogs.errors.isEmpty());
+}
+
+void TestWindowFollowE2e::megabyteLine() {
+    Rig rig(10000);
+    QVERIFY(rig.start());
+    const QList<QByteArray> lines = rig.lines();
+    const QByteArray huge = lines[1] + "&pad=" + QByteArray(1 << 20, 'x');
+    QVERIFY(rig.follow(lines[0] + "\r\n" + huge + "\r\n" + lines[2] + "\r\n"));
+    QVERIFY(rig.elapse());
+    QCOMPARE(rig.window->nextLine(), 2);
+
+    // The server received the whole line, once.
+    const QList<LoopbackHttpServer::Request> delivered = rig.server.requests();
+    QCOMPARE(delivered.size(), 2);
+    QVERIFY(delivered[1].target.startsWith(rig.targetOf(huge) + "&send="));
+
+    // The panes hold the first 2,000 characters of it and "…".
+    const QString ellipsis = QStringLiteral("…");
+    const QString shown = QString::fromLatin1(huge.left(2000)) + ellipsis;
+    QCOMPARE(rig.sendLog().at(1), shown);
+    const QString raw = rig.window->findChild<MemoField*>(QStringLiteral("Memlog"))->toPlainText();
+    QVERIFY(raw.contains(shown));
+    QVERIFY(raw.size() < 3 * 2000 + 1000);
+    const QString web =
+        rig.window->findChild<QPlainTextEdit*>(QStringLiteral("Web"))->toPlainText();
+    QVERIFY(web.size() < 2100);
+    QVERIFY(rig.dialogs.questions.isEmpty());
 }
 
 QTEST_MAIN(TestWindowFollowE2e)

@@ -5,19 +5,23 @@
 // stalls past the time limit, answers slowly (under the limit), answers 200 with a body that
 // never ends or that announces 2 GB, and works; the web log grows by one line and by many, holds
 // a partial last line, CR, LF and CR LF breaks, CP932 text and bytes that are not CP932, empty
-// lines and a 1 MB line, is truncated and written again, and is replaced under its name by
-// another race's log; the operator answers Yes and No at the retry prompt (after No, two clicks
-// on the start button), stops between two lines and chooses the file again between two lines.
-// The pauses of the follower really pass, scaled down to a few milliseconds, so the network and
-// the server keep working during them.
+// lines and a 1 MB line, has lines corrected in place, is truncated and written again, and is
+// replaced under its name by a shorter and by a longer log of another race; the operator answers
+// Yes and No at the retry prompt (after No, two clicks on the start button), stops between two
+// lines, chooses the file again between two lines, and closes the program in the middle of a
+// backlog and starts it again (the follower made anew, Yes to going on). Every other round sends
+// a finished last line after a while ([Follow] SendLastLineAfter). The pauses of the follower
+// really pass, scaled down to a few milliseconds, so the network and the server keep working
+// during them.
 //
-// An oracle keeps the lines the operator expects the server to receive: every complete line of
-// the followed file, in order, once per pass, by its place in the file (after a truncation or a
-// replacement under the same name the follower goes on from the place it reached); choosing the
-// file again starts a new pass from the first line; an empty line is not expected. What the
-// server received is counted from the requests it answered with 2xx: a request whose answer our
-// client gave up on is retried, not repeated. The run prints
-//     lines N, faults M, lost L, repeated R
+// Every line of the run carries a serial of its own, and a correction changes its bytes, so a
+// line's content names it. The oracle: each time the follower has caught up, every complete
+// line of the file as it then stands must have reached the server (an empty line excepted). A
+// line is lost when its final content never reached the server, and repeated when the same
+// content reached it twice. What the server received is counted from the requests it answered
+// with 2xx: a request whose answer our client gave up on is retried, not repeated. Nothing may
+// arrive that was never a complete line. The run prints
+//     lines N, faults M, restarts S, lost L, repeated R
 // (faults: failed sends the follower saw) and every round must lose and repeat nothing.
 //
 // CTest runs a few rounds. A long run, on demand (one round is one test row):
@@ -47,6 +51,7 @@
 #include "transport/http_navigator.h"
 #include "upload/log_file_selection.h"
 #include "upload/log_follower.h"
+#include "upload/shown_line_cut.h"
 
 using namespace sokuho;
 using sokuho::test::LoopbackHttpServer;
@@ -130,41 +135,9 @@ bool blank(const QByteArray& line) {
     return true;
 }
 
-// What the operator expects to reach the server.
-class Oracle {
-public:
-    struct Expected {
-        int pass;
-        int index;
-        QByteArray line;
-    };
-
-    // The file now holds `lines`; the last one is never complete (it may still be written).
-    void fileChanged(const std::vector<ModelLine>& lines) {
-        const int complete = static_cast<int>(lines.size()) - 1;
-        for (int i = cursor_; i < complete; ++i) {
-            if (!blank(lines[size_t(i)].text))
-                expected.push_back({pass_, i, lines[size_t(i)].text});
-        }
-        cursor_ = std::max(cursor_, complete);
-    }
-    // The file was chosen again while the line at `inHand` was being sent: the old pass ends
-    // with that line, and a new one starts from the first line.
-    void newPass(const std::vector<ModelLine>& lines, int inHand) {
-        std::erase_if(expected,
-                      [&](const Expected& e) { return e.pass == pass_ && e.index > inHand; });
-        ++pass_;
-        cursor_ = 0;
-        fileChanged(lines);
-    }
-    int cursor() const { return cursor_; }
-
-    std::vector<Expected> expected;
-
-private:
-    int pass_ = 0;
-    int cursor_ = 0;
-};
+bool isResumeQuestion(const QString& question) {
+    return question.startsWith(QStringLiteral("前回は"));
+}
 
 QByteArray withoutStamp(QByteArray target) {
     const qsizetype at = target.lastIndexOf("&send=");
@@ -194,6 +167,8 @@ private:
     // The operator.
     void chooseFile();
     bool drive(int minTicks = 1);
+    bool caughtUp() const;
+    void restartProgram();
 
     QRandomGenerator rng_;
     std::unique_ptr<test::TempWinePrefix> prefix_;
@@ -206,7 +181,14 @@ private:
     std::unique_ptr<Services> services_;
     test::RecordingFollowerView view_;
     std::unique_ptr<LogFollower> follower_;
-    Oracle oracle_;
+
+    // The oracle: every line content the server must have received by the end of the round,
+    // and those it may receive (a finished last line sent after a while).
+    std::set<QByteArray> expected_, mayArrive_;
+    std::set<QByteArray> deliveredSoFar_;  // by the navigator's count, without stamps
+    size_t deliveredCounted_ = 0;
+    bool restartPending_ = false;
+    int lastLineAfter_ = 0;
 
     std::vector<ModelLine> model_;
     QString localPath_;
@@ -215,8 +197,10 @@ private:
     int serial_ = 0;
     std::deque<bool> answers_;  // the operator's next answers at the retry prompt (then Yes)
     int prompts_ = 0;
+    int resumes_ = 0;
 
-    qint64 totalLines_ = 0, totalFaults_ = 0, totalLost_ = 0, totalRepeated_ = 0;
+    qint64 totalLines_ = 0, totalFaults_ = 0, totalRestarts_ = 0, totalLost_ = 0,
+           totalRepeated_ = 0;
 };
 
 void TestFaultRun::initTestCase() {
@@ -232,6 +216,12 @@ void TestFaultRun::initTestCase() {
     localPath_ = prefix_->writeFile(kLogPath, {});  // the day folder is there before the race
     view_.category = 0;
     dialogs_.onAsk = [this] {
+        // Going on after what was delivered before: always, so nothing goes twice.
+        if (isResumeQuestion(dialogs_.questions.back())) {
+            ++resumes_;
+            dialogs_.yesNoAnswers.push_back(true);
+            return;
+        }
         ++prompts_;
         dialogs_.yesNoAnswers.push_back(answers_.empty() ? true : answers_.front());
         if (!answers_.empty()) answers_.pop_front();
@@ -311,13 +301,37 @@ bool TestFaultRun::writeFile(bool followed) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         return false;
     file.close();
-    if (followed) oracle_.fileChanged(model_);
+    // A finished last line may go after a while when the setting is on; an unfinished never.
+    if (followed && lastLineAfter_ > 0 && !model_.back().brk.isEmpty())
+        mayArrive_.insert(model_.back().text);
     return true;
 }
 
 void TestFaultRun::chooseFile() {
     dialogs_.fileAnswers = {localPath_};
     chooseLogFile(view_, *follower_, *services_);
+}
+
+// Whether every complete line of the file as it stands has been delivered.
+bool TestFaultRun::caughtUp() const {
+    for (size_t i = 0; i + 1 < model_.size(); ++i)
+        if (!blank(model_[i].text) && !deliveredSoFar_.count(model_[i].text)) return false;
+    return true;
+}
+
+// The program closed in the middle of a tick and started again: the old follower finished its
+// line in hand and is gone; a new one, on a window in its first state, is given the same file
+// and asked to go on.
+void TestFaultRun::restartProgram() {
+    restartPending_ = false;
+    follower_.reset();
+    view_.edit1.clear();
+    view_.caption.clear();
+    view_.armed = false;
+    follower_ = std::make_unique<LogFollower>(view_, *services_);
+    follower_->setSendLastLineAfter(lastLineAfter_);
+    ++totalRestarts_;
+    chooseFile();
 }
 
 // Plays the operator until the follower has sent every complete line and waits for more:
@@ -333,10 +347,17 @@ bool TestFaultRun::drive(int minTicks) {
         } else {
             follower_->startStop();
         }
-        if (ticks >= minTicks && view_.armed && follower_->nextLine() == oracle_.cursor())
+        for (; deliveredCounted_ < navigator_->delivered.size(); ++deliveredCounted_)
+            deliveredSoFar_.insert(
+                withoutStamp(QByteArray::fromStdString(navigator_->delivered[deliveredCounted_])));
+        if (restartPending_) restartProgram();
+        if (ticks >= minTicks && view_.armed && caughtUp()) {
+            for (size_t i = 0; i + 1 < model_.size(); ++i)
+                if (!blank(model_[i].text)) expected_.insert(model_[i].text);
             return true;
+        }
     }
-    qWarning("the follower stands at line %d of %d", follower_->nextLine(), oracle_.cursor());
+    qWarning("the follower stands at line %d of %zu", follower_->nextLine(), model_.size());
     return false;
 }
 
@@ -353,7 +374,13 @@ void TestFaultRun::faultRun() {
     prompts_ = 0;
     navigator_->delivered.clear();
     navigator_->failed.clear();
-    oracle_.expected.clear();
+    expected_.clear();
+    mayArrive_.clear();
+    deliveredSoFar_.clear();
+    deliveredCounted_ = 0;
+    resumes_ = 0;
+    lastLineAfter_ = round % 2;
+    follower_->setSendLastLineAfter(lastLineAfter_);
     view_.sendLog.clear();
     view_.calls.clear();
     view_.cursorTexts.clear();
@@ -364,7 +391,6 @@ void TestFaultRun::faultRun() {
     model_.clear();
     append({lineFor("status=RACE&run=1"), reportLine()}, rng_.bounded(2));
     QVERIFY(writeFile(false));
-    oracle_.newPass(model_, std::numeric_limits<int>::max());
     chooseFile();
     navigator_->plan = {Answer::of(Mode::Refuse), Answer::of(Mode::Refuse)};
     answers_ = {true, false};
@@ -412,6 +438,28 @@ void TestFaultRun::faultRun() {
     waiter_.onPump = nullptr;
     QVERIFY2(pumps <= 0, "the operator did not stop between two lines");
 
+    // A backlog, and the program is closed between two of its lines and started again; the new
+    // follower goes on after what was delivered. Then sent lines are corrected in place.
+    append(manyLines(int(rng_.bounded(6, 12))));
+    QVERIFY(writeFile());
+    pumps = int(rng_.bounded(1, 4));
+    waiter_.onPump = [&] {
+        if (--pumps != 0) return;
+        restartPending_ = true;
+        follower_->shutDown();
+    };
+    QVERIFY(drive());
+    waiter_.onPump = nullptr;
+    QVERIFY2(pumps <= 0, "the program was not closed between two lines");
+    QVERIFY(resumes_ > 0);
+    for (int fixes = int(rng_.bounded(1, 4)); fixes > 0; --fixes) {
+        const size_t at = size_t(rng_.bounded(quint32(model_.size() - 1)));
+        if (!blank(model_[at].text)) model_[at].text += "&fix=" + QByteArray::number(fixes);
+    }
+    append({reportLine()});
+    QVERIFY(writeFile());
+    QVERIFY(drive());
+
     // A 1 MB line; it stalls once and goes again whole. The line held back last time goes
     // first, unless it is empty.
     navigator_->plan = {Answer::of(Mode::Stall)};
@@ -446,21 +494,30 @@ void TestFaultRun::faultRun() {
     answers_ = {false, true};
     QVERIFY(drive());
 
-    // Another race's log put in its place under the same name, with a few lines fewer or more
-    // than were sent, then growing: the follower goes on from the place it reached.
+    // Another race's log put in its place under the same name, with fewer lines than were sent,
+    // then growing; then a third race's log with more lines than the file had. Every line of
+    // each goes, from the first.
+    const int sentBefore = int(model_.size());
     ++race_;
     model_.clear();
     append({lineFor("status=RACE&run=2")});
-    append(manyLines(std::max(1, oracle_.cursor() + int(rng_.bounded(-3, 6)))));
+    append(manyLines(std::max(1, sentBefore - int(rng_.bounded(2, 6)))));
     QVERIFY(writeFile());
     navigator_->plan = {Answer::slow(20), Answer::withStatus(503)};
     QVERIFY(drive());
     append(manyLines(int(rng_.bounded(2, 8))));
     QVERIFY(writeFile());
     QVERIFY(drive());
+    const int linesThen = int(model_.size());
+    ++race_;
+    model_.clear();
+    append({lineFor("status=RACE&run=1")});
+    append(manyLines(linesThen + int(rng_.bounded(1, 6))));
+    QVERIFY(writeFile());
+    QVERIFY(drive());
 
-    // More lines, and the operator chooses the file again between two of them: a new pass from
-    // the first line.
+    // More lines, and the operator chooses the file again between two of them, and goes on
+    // after what was delivered.
     append({reportLine(), reportLine(), reportLine()});
     append(manyLines(int(rng_.bounded(1, 7))));
     QVERIFY(writeFile());
@@ -473,7 +530,6 @@ void TestFaultRun::faultRun() {
             withoutStamp(QByteArray::fromStdString(navigator_->delivered.back()));
         for (size_t i = 0; i < model_.size(); ++i)
             if (model_[i].text == sent) inHand = int(i);
-        oracle_.newPass(model_, inHand);
         chooseFile();
     };
     navigator_->plan = {Answer::slow(15), Answer::withStatus(500), Answer::of(Mode::Refuse)};
@@ -493,33 +549,38 @@ void TestFaultRun::faultRun() {
         if (gaveUp.count(target)) continue;
         received << withoutStamp(target);
     }
-    QList<QByteArray> expected;
-    for (const Oracle::Expected& e : oracle_.expected) expected << e.line.mid(authority_.size());
-
-    std::map<QByteArray, int> balance;
-    for (const QByteArray& line : expected) ++balance[line];
-    for (const QByteArray& line : received) --balance[line];
-    int lost = 0, repeated = 0;
-    for (const auto& [line, count] : balance) (count > 0 ? lost : repeated) += std::abs(count);
+    std::map<QByteArray, int> counts;
+    for (const QByteArray& line : received) ++counts[authority_ + line];
+    int lost = 0, repeated = 0, stray = 0;
+    for (const QByteArray& line : expected_)
+        if (!counts.count(line)) ++lost;
+    for (const auto& [line, count] : counts) {
+        repeated += count - 1;
+        if (!expected_.count(line) && !mayArrive_.count(line)) ++stray;
+    }
 
     const int faults = int(navigator_->failed.size());
-    totalLines_ += expected.size();
+    totalLines_ += qint64(expected_.size());
     totalFaults_ += faults;
     totalLost_ += lost;
     totalRepeated_ += repeated;
 
     QCOMPARE(lost, 0);
     QCOMPARE(repeated, 0);
-    QVERIFY2(received == expected, "the lines reached the server out of order");
-    // Every failed send asked the operator; the send log echoes exactly the confirmed sends.
+    QCOMPARE(stray, 0);
+    // Every failed send asked the operator; the send log echoes exactly the confirmed sends,
+    // a long line cut as the window shows it.
     QCOMPARE(prompts_, faults);
-    QCOMPARE(view_.sendLog, navigator_->delivered);
-    QVERIFY2(view_.rawLog == fileBytes().toStdString(), "the raw log view differs from the file");
+    std::vector<std::string> shown;
+    for (const std::string& url : navigator_->delivered) shown.push_back(cutLongLines(url));
+    QCOMPARE(view_.sendLog, shown);
+    QVERIFY2(view_.rawLog == cutLongLines(fileBytes().toStdString()),
+             "the raw log view differs from the file");
 }
 
 void TestFaultRun::cleanupTestCase() {
-    std::printf("lines %lld, faults %lld, lost %lld, repeated %lld\n", totalLines_, totalFaults_,
-                totalLost_, totalRepeated_);
+    std::printf("lines %lld, faults %lld, restarts %lld, lost %lld, repeated %lld\n", totalLines_,
+                totalFaults_, totalRestarts_, totalLost_, totalRepeated_);
     std::fflush(stdout);
     follower_.reset();
 }

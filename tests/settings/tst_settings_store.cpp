@@ -73,6 +73,8 @@ private slots:
     void readOnlyFileFails();
     void readOnlyFolder_data();
     void readOnlyFolder();
+    void sendLastLineAfter_data();
+    void sendLastLineAfter();
 
 private:
     QString local() const { return prefix_->local(sokuho::iniFilePath()); }
@@ -247,6 +249,28 @@ void TstSettingsStore::readOnlyFolder() {
     }
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"Pravelon.ini"});
+}
+
+void TstSettingsStore::sendLastLineAfter_data() {
+    QTest::addColumn<QByteArray>("section");  // appended to the twelve keys' file
+    QTest::addColumn<int>("read");
+    QTest::newRow("no section: 0, and none written") << QByteArray() << 0;
+    QTest::newRow("3 seconds, kept") << QByteArray("\r\n[Follow]\r\nSendLastLineAfter=3\r\n") << 3;
+    QTest::newRow("0 written by hand, kept")
+        << QByteArray("\r\n[Follow]\r\nSendLastLineAfter=0\r\n") << 0;
+    QTest::newRow("negative: 0, the line kept as it is")
+        << QByteArray("\r\n[Follow]\r\nSendLastLineAfter=-5\r\n") << 0;
+}
+
+void TstSettingsStore::sendLastLineAfter() {
+    QFETCH(QByteArray, section);
+    QFETCH(int, read);
+    const QByteArray before = twelveKeysFile("http://127.0.0.1:8080/zefa/") + section;
+    prefix_->writeFile(sokuho::iniFilePath(), before);
+    const Settings s = sokuho::readSettings(sokuho::iniFilePath());
+    QCOMPARE(s.sendLastLineAfter, read);
+    sokuho::writeSettings(sokuho::iniFilePath(), s);
+    QCOMPARE(contents(local()), before);
 }
 
 QTEST_GUILESS_MAIN(TstSettingsStore)

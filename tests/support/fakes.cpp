@@ -19,9 +19,10 @@ void VirtualWaiter::pumpEvents() {
     if (onPump) onPump();
 }
 
-bool FakeDialogs::askYesNo(const QString& text, const QString& caption) {
+bool FakeDialogs::askYesNo(const QString& text, const QString& caption, bool yesIsDefault) {
     questions << text;
     captions << caption;
+    yesDefaults << yesIsDefault;
     if (onAsk) onAsk();
     if (yesNoAnswers.empty()) return false;
     const bool answer = yesNoAnswers.front();

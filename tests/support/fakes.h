@@ -50,13 +50,14 @@ private:
 class FakeDialogs final : public Dialogs {
 public:
     void message(const QString& text) override { messages << text; }
-    bool askYesNo(const QString& text, const QString& caption) override;
+    bool askYesNo(const QString& text, const QString& caption, bool yesIsDefault) override;
     std::optional<QString> openFile(const QString& initialFolder) override;
     void error(const QString& text) override { errors << text; }
 
     std::deque<bool> yesNoAnswers;    // empty queue answers No
     std::deque<QString> fileAnswers;  // a null QString, or an empty queue, cancels
     QStringList messages, errors, questions, captions, openFolders;
+    QList<bool> yesDefaults;      // per question: whether Yes was its default button
     std::function<void()> onAsk;  // runs while a question is "shown"
 };
 

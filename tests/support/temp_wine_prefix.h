@@ -1,5 +1,6 @@
 #pragma once
 // A temporary WINEPREFIX for one test: "C:\..." paths land in a folder that is removed after.
+// XDG_STATE_HOME points into it as well, so the follower's checkpoints stay inside the test.
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +17,7 @@ public:
     TempWinePrefix& operator=(const TempWinePrefix&) = delete;
 
     QString root() const { return dir_.path(); }
+    QString stateHome() const { return dir_.path() + QStringLiteral("/state"); }
     // Local path of a Windows path (CP932 or ASCII), e.g. "C:\\ZEFA Apli\\Alpine".
     QString local(std::string_view windowsPath) const;
     // Creates the folder of a Windows path and returns its local path.
@@ -27,6 +29,8 @@ private:
     QTemporaryDir dir_;
     QByteArray oldPrefix_;
     bool hadPrefix_;
+    QByteArray oldState_;
+    bool hadState_;
 };
 
 }  // namespace sokuho::test

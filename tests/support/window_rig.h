@@ -154,7 +154,7 @@ private:
 class BenchDialogs final : public Dialogs {
 public:
     void message(const QString& text) override { complain("message", text); }
-    bool askYesNo(const QString& text, const QString&) override {
+    bool askYesNo(const QString& text, const QString&, bool) override {
         complain("question", text);
         return false;
     }

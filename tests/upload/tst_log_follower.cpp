@@ -152,44 +152,50 @@ void TestLogFollower::shrinkBelowTheCursorAndRegrowth() {
     rig.follower.tick();
     QCOMPARE(rig.follower.nextLine(), 3);
 
-    // Another file of fewer lines put in its place under the same name.
+    // Another file of fewer lines put in its place under the same name: its lines are not the
+    // ones delivered, so they go from the first one on, nothing of it lost.
     rig.write(joined({reportLine(7), reportLine(8)}));
     rig.fakes.navigator.urls.clear();
     rig.follower.tick();
-    QVERIFY(rig.fakes.navigator.urls.empty());
-    QCOMPARE(rig.view.edit2, std::string("3"));
+    QCOMPARE(rig.fakes.navigator.urls, std::vector<std::string>{sent(reportLine(7), "9:05:10")});
     QVERIFY(rig.view.armed);
 
     const QList<QByteArray> grown{reportLine(7),  reportLine(8),  reportLine(9),
                                   reportLine(10), reportLine(11), reportLine(12)};
     rig.write(joined(grown));
+    rig.fakes.navigator.urls.clear();
     rig.follower.tick();
-    // Sending resumes at the cursor's index, nothing before it again.
     QCOMPARE(rig.fakes.navigator.urls,
-             (std::vector<std::string>{sent(grown[3], "9:05:10"), sent(grown[4], "9:05:11")}));
+             (std::vector<std::string>{sent(grown[1], "9:05:11"), sent(grown[2], "9:05:12"),
+                                       sent(grown[3], "9:05:13"), sent(grown[4], "9:05:14")}));
     QCOMPARE(rig.follower.nextLine(), 5);
 }
 
 void TestLogFollower::rewriteOfTheSameSize_data() {
     QTest::addColumn<QByteArray>("after");
-    QTest::addColumn<QByteArray>("expected");  // what the next tick sends; empty: nothing
+    QTest::addColumn<QList<QByteArray>>("expected");  // what the next tick sends
+    QTest::addColumn<int>("cursor");
     const QByteArray other = "AL2026121502";
     const auto raceOf = [&](const QByteArray& line) {
         return QByteArray(line).replace("AL2026121501", other);
     };
-    QTest::newRow("the same bytes again") << QByteArray() << QByteArray();
+    QTest::newRow("the same bytes again") << QByteArray() << QList<QByteArray>{} << 2;
     QTest::newRow("the last line finished in place")
-        << joined({reportLine(1), reportLine(2), reportLine(3)}) + "y" << reportLine(3);
+        << joined({reportLine(1), reportLine(2), reportLine(3)}) + "y"
+        << QList<QByteArray>{reportLine(3)} << 3;
+    // Its lines are not the ones delivered, so they go again from the first.
     QTest::newRow("another race's log of the same size")
         << joined({raceOf(reportLine(1)), raceOf(reportLine(2)), raceOf(reportLine(3))}) + "y"
-        << raceOf(reportLine(3));
+        << QList<QByteArray>{raceOf(reportLine(1)), raceOf(reportLine(2)), raceOf(reportLine(3))}
+        << 3;
 }
 
 void TestLogFollower::rewriteOfTheSameSize() {
     // A log rewritten under its name without changing its size must be read anew: the lines
     // of a tick come from its own read, never from an earlier read that looked alike.
     QFETCH(QByteArray, after);
-    QFETCH(QByteArray, expected);
+    QFETCH(QList<QByteArray>, expected);
+    QFETCH(int, cursor);
     const QByteArray before = joined({reportLine(1), reportLine(2)}) + reportLine(3) + "&xy";
     Rig rig;
     rig.followAndStart(before);
@@ -204,11 +210,11 @@ void TestLogFollower::rewriteOfTheSameSize() {
     rig.fakes.navigator.urls.clear();
     rig.follower.tick();
 
-    const std::vector<std::string> sends =
-        expected.isEmpty() ? std::vector<std::string>{}
-                           : std::vector<std::string>{sent(expected, "9:05:09")};
+    std::vector<std::string> sends;
+    const char* stamps[] = {"9:05:09", "9:05:10", "9:05:11"};
+    for (qsizetype i = 0; i < expected.size(); ++i) sends.push_back(sent(expected[i], stamps[i]));
     QCOMPARE(rig.fakes.navigator.urls, sends);
-    QCOMPARE(rig.follower.nextLine(), expected.isEmpty() ? 2 : 3);
+    QCOMPARE(rig.follower.nextLine(), cursor);
     QCOMPARE(rig.view.rawLog, (after.isEmpty() ? before : after).toStdString());
 }
 
@@ -534,7 +540,8 @@ void TestLogFollower::rawLogOnlyTakesWhatChanged() {
     QCOMPARE(rig.view.rawSets, 1);
     QCOMPARE(rig.view.rawAppends, 1);
     QCOMPARE(rig.view.rawLog, joined(lines).toStdString());
-    QCOMPARE(rig.view.repaints, 3);
+    // The second tick found the file as it was: nothing read, nothing to show again.
+    QCOMPARE(rig.view.repaints, 2);
 }
 
 void TestLogFollower::pathOutsideCp932() {

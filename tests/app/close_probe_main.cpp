@@ -1,0 +1,56 @@
+// Not a test: the program as main.cpp runs it (the real window, the production navigator and
+// waiter, the application's own event loop), for a test that must see the process end. It
+// chooses the log given as its first argument, starts the follow, and closes the window once
+// the number of lines given as its second argument has been delivered, as an operator would in
+// the middle of a backlog. It prints "closed <cursor>" at the close and "ended" when the event
+// loop has returned.
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/tfwebmain.h"
+#include "controls/cute_button.h"
+#include "controls/edit_field.h"
+#include "support/fakes.h"
+#include "transport/http_navigator.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc < 3) return 2;
+    const QString logPath = QString::fromLocal8Bit(argv[1]);
+    const int closeAfter = QByteArray(argv[2]).toInt();
+
+    sokuho::SystemClock clock;
+    sokuho::EventLoopWaiter waiter;
+    sokuho::HttpNavigator navigator(5000);
+    sokuho::test::FakePoster poster;
+    sokuho::test::FakeDialogs dialogs;
+    dialogs.fileAnswers = {logPath};
+    sokuho::Services services{clock, waiter, navigator, poster, dialogs};
+
+    TFwebmain window(services);
+    window.show();
+    QTimer::singleShot(0, &window, [&] {
+        QTest::mouseDClick(window.findChild<EditField*>(QStringLiteral("Edit1")), Qt::LeftButton);
+        QTest::mouseClick(window.findChild<TCuteButton*>(QStringLiteral("CuteButton1")),
+                          Qt::LeftButton);
+    });
+    // Looked at often, so the close lands anywhere in a line's handling: in a pause, in the
+    // request's wait or at the pump.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &window, [&] {
+        if (window.nextLine() < closeAfter) return;
+        watch.stop();
+        std::printf("closed %d\n", window.nextLine());
+        std::fflush(stdout);
+        window.close();
+    });
+    watch.start(5);
+
+    const int code = app.exec();
+    std::printf("ended %d\n", window.nextLine());
+    std::fflush(stdout);
+    return code;
+}

@@ -1,0 +1,163 @@
+// The follower woken by a change of its file, in virtual time: a notice starts a tick at once
+// while the follower waits, none during a tick or while it is stopped or halted; the watch is
+// handed the path at every tick, so a lost one comes back; a timer tick that finds the file as
+// it was skips the read, but every 10th reads anyway.
+
+#include <QtTest>
+
+#include "support/fakes.h"
+#include "support/recording_follower_view.h"
+#include "support/temp_wine_prefix.h"
+#include "upload/log_follower.h"
+#include "upload/log_watch.h"
+
+using namespace sokuho;
+using sokuho::test::RecordingFollowerView;
+
+namespace {
+
+constexpr const char* kLogPath = "C:\\ZEFA Apli\\Alpine\\Weblog\\20261215\\race1.txt";
+
+QByteArray line(int bib) {
+    return "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=" +
+           QByteArray::number(bib).rightJustified(3, '0') + "&status=START-1&run=1\r\n";
+}
+
+QByteArray lines(int count) {
+    QByteArray out;
+    for (int bib = 1; bib <= count; ++bib) out += line(bib);
+    return out;
+}
+
+class FakeWatch final : public LogWatch {
+public:
+    void watch(const QString& localPath) override { handed << localPath; }
+    QStringList handed;
+};
+
+struct Rig {
+    test::TempWinePrefix prefix;
+    test::FakeServices fakes;
+    RecordingFollowerView view;
+    LogFollower follower{view, fakes.services()};
+    FakeWatch watch;
+    QString path;
+
+    Rig() { follower.setWatch(&watch); }
+    void write(const QByteArray& bytes) { path = prefix.writeFile(kLogPath, bytes); }
+    void followAndStart(const QByteArray& bytes) {
+        write(bytes);
+        follower.followFile(path);
+        follower.startStop();
+    }
+    // Keeps the size and puts the time stamp back, as a quick rewrite within its resolution.
+    void rewriteInPlace(const QByteArray& bytes) {
+        const QDateTime stamp = QFileInfo(path).lastModified();
+        write(bytes);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+};
+
+}  // namespace
+
+class TestFollowerWake : public QObject {
+    Q_OBJECT
+private slots:
+    void noticeStartsATick_data();
+    void noticeStartsATick();
+    void noticeDuringATickStartsNone();
+    void watchIsHandedThePathEveryTick();
+    void unchangedFileIsReadEveryTenthTick();
+    void sameSizeRewriteFoundWithinTenTicks();
+};
+
+void TestFollowerWake::noticeStartsATick_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("ticks");
+    QTest::newRow("waiting: at once") << QStringLiteral("waiting") << true;
+    QTest::newRow("stopped: none") << QStringLiteral("stopped") << false;
+    QTest::newRow("halted after No: none") << QStringLiteral("halted") << false;
+}
+
+void TestFollowerWake::noticeStartsATick() {
+    QFETCH(QString, state);
+    QFETCH(bool, ticks);
+    Rig rig;
+    rig.followAndStart(lines(2));
+    if (state == QStringLiteral("halted")) rig.fakes.navigator.failNext = 1;  // and No
+    rig.follower.tick();
+    if (state == QStringLiteral("stopped")) rig.follower.startStop();
+    QCOMPARE(rig.view.armed, state == QStringLiteral("waiting"));
+    const std::size_t before = rig.fakes.navigator.urls.size();
+    const std::uint64_t reads = rig.follower.reads();
+
+    rig.write(lines(3));
+    rig.follower.fileChanged();
+
+    QCOMPARE(rig.fakes.navigator.urls.size(), before + (ticks ? 1 : 0));
+    QCOMPARE(rig.follower.reads(), reads + (ticks ? 1 : 0));
+    QCOMPARE(rig.view.armed, state == QStringLiteral("waiting"));
+}
+
+void TestFollowerWake::noticeDuringATickStartsNone() {
+    Rig rig;
+    rig.followAndStart(lines(4));
+    int pumps = 0;
+    rig.fakes.waiter.onPump = [&] {
+        if (++pumps != 1) return;
+        rig.write(lines(5));
+        rig.follower.fileChanged();
+    };
+    rig.follower.tick();
+    // The tick went on with what it had read; the notice started nothing inside it.
+    QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(3));
+    QCOMPARE(rig.follower.reads(), std::uint64_t(1));
+    // The next timer tick reads, though the size may look alike to the eye.
+    rig.follower.tick();
+    QCOMPARE(rig.follower.reads(), std::uint64_t(2));
+    QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(4));
+}
+
+void TestFollowerWake::watchIsHandedThePathEveryTick() {
+    Rig rig;
+    rig.followAndStart(lines(2));
+    for (int i = 0; i < 3; ++i) rig.follower.tick();
+    QCOMPARE(rig.watch.handed, QStringList(3, rig.path));
+}
+
+void TestFollowerWake::unchangedFileIsReadEveryTenthTick() {
+    Rig rig;
+    rig.followAndStart(lines(3));
+    rig.follower.tick();
+    QCOMPARE(rig.follower.reads(), std::uint64_t(1));
+    for (int i = 0; i < 20; ++i) rig.follower.tick();
+    QCOMPARE(rig.follower.reads(), std::uint64_t(3));
+    // A growth is seen at the next tick, whatever the count.
+    rig.write(lines(4));
+    rig.follower.tick();
+    QCOMPARE(rig.follower.reads(), std::uint64_t(4));
+    QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(3));
+}
+
+void TestFollowerWake::sameSizeRewriteFoundWithinTenTicks() {
+    Rig rig;
+    rig.followAndStart(lines(3));
+    rig.follower.tick();
+    QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(2));
+    QByteArray corrected = lines(3);
+    corrected.replace("zek=001&status=START-1", "zek=001&status=START-9");
+    QCOMPARE(corrected.size(), lines(3).size());
+    rig.rewriteInPlace(corrected);
+    int ticks = 0;
+    while (rig.fakes.navigator.urls.size() == 2 && ticks < 20) {
+        rig.follower.tick();
+        ++ticks;
+    }
+    QVERIFY2(ticks <= 10, qPrintable(QString::number(ticks)));
+    QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(3));
+}
+
+QTEST_GUILESS_MAIN(TestFollowerWake)
+#include "tst_follower_wake.moc"
