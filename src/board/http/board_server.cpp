@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 #include <QWebSocket>
+#include <cstdio>
 
 #include "board/board_json.h"
 #include "board/http/ingest_secret.h"
@@ -53,7 +54,12 @@ QHttpServerResponse taggedAnswer(const QHttpServerRequest& request, const QByteA
 
 BoardServer::BoardServer(BoardStore& store, BoardState& state, BoardServerConfig config,
                          QObject* parent)
-    : QAbstractHttpServer(parent), store_(store), state_(state), config_(std::move(config)) {
+    : QAbstractHttpServer(parent),
+      store_(store),
+      state_(state),
+      config_(std::move(config)),
+      follower_(store, state) {
+    connect(&follower_, &StoreFollower::changed, this, &BoardServer::publish);
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this,
             &BoardServer::acceptWebSockets);
 }
@@ -159,11 +165,17 @@ void BoardServer::ingest(const QHttpServerRequest& request, QTcpSocket* socket,
     try {
         store_.append(stored);
     } catch (const Error& e) {
+        // Not stored, so the uploader must send it again: 503 is what makes it retry. Why it
+        // failed goes to the operator's console, not to whoever sent the request.
+        std::fprintf(stderr, "sokuho-board: %s\n", e.text().toLocal8Bit().constData());
         reply(request, socket,
-              textAnswer(Status::InternalServerError, "500 not stored: " + e.text().toUtf8()));
+              textAnswer(Status::ServiceUnavailable, "503 not stored, send it again",
+                         {{"Retry-After", "1"}}));
         return;
     }
-    const Changes changes = state_.apply(stored);
+    // Through the store rather than straight into the state: another board's request may have
+    // been committed just before this one and must be applied first.
+    const Changes changes = follower_.catchUp();
     reply(request, socket, textAnswer(Status::Ok, "OK"));
     publish(changes);
 }

@@ -17,6 +17,7 @@
 #include "board/http/bounded_tcp_server.h"
 #include "board/http/live_notices.h"
 #include "board/http/web_files.h"
+#include "board/store_follower.h"
 
 namespace sokuho::board {
 
@@ -59,6 +60,7 @@ private:
     BoardServerConfig config_;
     WebFiles web_;
     LiveNotices live_;
+    StoreFollower follower_;
     std::vector<QPointer<BoundedTcpServer>> servers_;
 };
 

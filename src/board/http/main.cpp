@@ -8,6 +8,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "board/board_state.h"
 #include "board/board_store.h"
@@ -15,6 +17,7 @@
 #include "board/http/board_server.h"
 #include "board/http/bounded_tcp_server.h"
 #include "board/http/ingest_secret.h"
+#include "board/http/open_file_limit.h"
 #include "platform/error.h"
 
 using namespace sokuho;
@@ -31,6 +34,16 @@ int signalPipe[2] = {-1, -1};
 void onSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const auto n = ::write(signalPipe[1], &byte, 1);
+}
+
+std::unique_ptr<BoardStore> openStore(const BoardOptions& options) {
+    if (!options.database) return std::make_unique<BoardStore>(options.dataDir);
+    QString password;
+    if (!options.databasePasswordFile.isEmpty())
+        password = readPasswordFile(options.databasePasswordFile);
+    else if (const char* fromEnvironment = std::getenv("PGPASSWORD"))
+        password = QString::fromLocal8Bit(fromEnvironment);
+    return std::make_unique<BoardStore>(*options.database, password);
 }
 
 void printLine(const QString& text, FILE* to = stdout) {
@@ -69,9 +82,11 @@ int main(int argc, char* argv[]) {
         config.prefix = options.prefix;
         if (options.ingestSecret) config.token = loadOrCreateIngestToken(options.dataDir);
 
-        BoardStore store(options.dataDir);
+        const std::unique_ptr<BoardStore> opened = openStore(options);
+        BoardStore& store = *opened;
         BoardState state;
         store.forEach([&state](const StoredRequest& r) { state.apply(r); });
+        const long long files = raiseOpenFileLimit();
 
         auto* listener = new BoundedTcpServer({}, config.limits);
         if (!listener->listen(options.address, options.port)) {
@@ -87,6 +102,9 @@ int main(int argc, char* argv[]) {
 
         const QString origin = httpOrigin(options.address, listener->serverPort());
         printLine(QStringLiteral("listening on %1/").arg(origin));
+        printLine(QStringLiteral("reports kept in %1").arg(store.path()));
+        printLine(files < 0 ? QStringLiteral("open files: no limit")
+                            : QStringLiteral("open files: up to %1").arg(files));
         if (options.ingestSecret) {
             printLine(QStringLiteral("uploader base URL: %1%2%3/")
                           .arg(origin, QString::fromUtf8(config.prefix),
