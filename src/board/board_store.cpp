@@ -100,7 +100,8 @@ void BoardStore::openSqlite() {
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
         makeSchema();
     } catch (...) {
-        QSqlDatabase::database(connection_, false).close();
+        db.close();
+        db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connection_);
         throw;
     }

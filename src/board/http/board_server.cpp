@@ -58,15 +58,19 @@ BoardServer::BoardServer(BoardStore& store, BoardState& state, BoardServerConfig
       store_(store),
       state_(state),
       config_(std::move(config)),
+      webSockets_(QStringLiteral("sokuho-board"), QWebSocketServer::NonSecureMode),
       follower_(store, state) {
+    connect(&webSockets_, &QWebSocketServer::newConnection, this, &BoardServer::acceptWebSockets);
     connect(&follower_, &StoreFollower::changed, this, &BoardServer::publish);
-    connect(this, &QAbstractHttpServer::newWebSocketConnection, this,
-            &BoardServer::acceptWebSockets);
 }
 
 void BoardServer::serveOn(BoundedTcpServer* server) {
     servers_.emplace_back(server);
     bind(server);
+    connect(server, &BoundedTcpServer::webSocketHandshake, this, [this](QTcpSocket* socket) {
+        webSockets_.handleConnection(socket);
+        emit socket->readyRead();
+    });
 }
 
 void BoardServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
@@ -237,15 +241,9 @@ void BoardServer::page(const QHttpServerRequest& request, QTcpSocket* socket,
 }
 
 void BoardServer::acceptWebSockets() {
-    while (hasPendingWebSocketConnections()) {
-        std::unique_ptr<QWebSocket> ws = nextPendingWebSocketConnection();
+    while (webSockets_.hasPendingConnections()) {
+        std::unique_ptr<QWebSocket> ws(webSockets_.nextPendingConnection());
         if (!ws) continue;
-        for (const auto& server : servers_) {
-            if (!server) continue;
-            if (auto* guard = server->guardOf(ws->peerAddress(), ws->peerPort())) {
-                guard->becameWebSocket();
-            }
-        }
         if (ws->requestUrl().path() != QLatin1String("/live")) {
             ws->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("only /live"));
             ws.release()->deleteLater();

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QHttpServerResponse>
 #include <QPointer>
+#include <QWebSocketServer>
 #include <vector>
 
 #include "board/board_state.h"
@@ -59,6 +60,7 @@ private:
     BoardState& state_;
     BoardServerConfig config_;
     WebFiles web_;
+    QWebSocketServer webSockets_;
     LiveNotices live_;
     StoreFollower follower_;
     std::vector<QPointer<BoundedTcpServer>> servers_;

@@ -27,6 +27,16 @@ qint64 announcedLength(const QByteArray& data) {
     return digits ? value : -1;
 }
 
+// A complete header block asking to upgrade to a WebSocket.
+bool isWebSocketHandshake(const QByteArray& data) {
+    const qsizetype end = data.indexOf("\r\n\r\n");
+    if (end < 0 || !data.startsWith("GET ")) return false;
+    const QByteArray head = data.left(end + 2).toLower();
+    const qsizetype at = head.indexOf("\r\nupgrade:");
+    return at >= 0 &&
+           head.mid(at + 11, head.indexOf("\r\n", at + 11) - at - 11).contains("websocket");
+}
+
 }  // namespace
 
 bool isLoopbackPeer(const QHostAddress& address) {
@@ -41,7 +51,6 @@ ConnectionGuard::ConnectionGuard(QTcpSocket* socket, BoundedTcpServer* server,
       socket_(socket),
       server_(server),
       peer_(peer.toString()),
-      port_(socket->peerPort()),
       loopback_(loopback) {
     timer_.setSingleShot(true);
     timer_.setInterval(server->limits().requestTimeoutMs);
@@ -51,7 +60,7 @@ ConnectionGuard::ConnectionGuard(QTcpSocket* socket, BoundedTcpServer* server,
 }
 
 ConnectionGuard::~ConnectionGuard() {
-    if (server_) server_->closed(peer_, port_, loopback_, this);
+    if (server_) server_->closed(peer_, loopback_);
 }
 
 void ConnectionGuard::answered() {
@@ -79,9 +88,16 @@ void ConnectionGuard::onReadyRead() {
     const qint64 mostARequestHolds = limits.maxBody + limits.maxTarget + limits.maxHeaders;
     // Only the first chunk of a request is searched for its length; a header block split across
     // chunks still meets the overall bound below.
-    const qint64 announced =
-        pending_ == fresh ? announcedLength(socket_->peek(limits.maxHeaders + limits.maxTarget))
-                          : -1;
+    const QByteArray head =
+        pending_ == fresh ? socket_->peek(limits.maxHeaders + limits.maxTarget) : QByteArray();
+    if (isWebSocketHandshake(head) && server_) {
+        becameWebSocket();
+        // Nobody else may read the handshake: the WebSocket server reads it from the start.
+        QObject::disconnect(socket_, &QTcpSocket::readyRead, nullptr, nullptr);
+        emit server_->webSocketHandshake(socket_);
+        return;
+    }
+    const qint64 announced = announcedLength(head);
     if (announced > limits.maxBody || pending_ > mostARequestHolds) reject();
 }
 
@@ -104,11 +120,6 @@ void ConnectionGuard::reject() {
 
 BoundedTcpServer::BoundedTcpServer(ConnectionBudget budget, RequestLimits limits, QObject* parent)
     : QTcpServer(parent), budget_(budget), limits_(limits) {}
-
-ConnectionGuard* BoundedTcpServer::guardOf(const QHostAddress& peer, quint16 port) const {
-    const auto it = guards_.constFind(qMakePair(peer.toString(), port));
-    return it == guards_.constEnd() ? nullptr : it.value();
-}
 
 void BoundedTcpServer::incomingConnection(qintptr descriptor) {
     auto* socket = new QTcpSocket(this);
@@ -133,20 +144,17 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
         ++remoteOpen_;
         ++perAddress_[peer.toString()];
     }
-    auto* guard = new ConnectionGuard(socket, this, peer, loopback);
-    guards_.insert(qMakePair(peer.toString(), socket->peerPort()), guard);
+    new ConnectionGuard(socket, this, peer, loopback);
     addPendingConnection(socket);
 }
 
-void BoundedTcpServer::closed(const QString& peer, quint16 port, bool loopback,
-                              ConnectionGuard* guard) {
+void BoundedTcpServer::closed(const QString& peer, bool loopback) {
     if (loopback) {
         --loopbackOpen_;
     } else {
         --remoteOpen_;
         if (--perAddress_[peer] <= 0) perAddress_.remove(peer);
     }
-    guards_.remove(qMakePair(peer, port), guard);
 }
 
 }  // namespace sokuho::board

@@ -8,6 +8,10 @@
 // connection therefore gets a guard that reads ahead of it: a request announcing a body over
 // the limit, or sending more than a request may hold, is answered 413 and drained here, and a
 // request that does not complete in time is cut off.
+//
+// The guard also hands WebSocket handshakes on before the HTTP server reads them: Qt's HTTP
+// server 6.4 as packaged here answers an upgrade request like any other, so the board gives
+// such a connection to a WebSocket server of its own, handshake bytes unread.
 
 #include <QHostAddress>
 #include <QMap>
@@ -58,7 +62,6 @@ private:
     QTcpSocket* socket_;
     QPointer<BoundedTcpServer> server_;
     QString peer_;
-    quint16 port_;
     bool loopback_;
     qint64 pending_ = 0;
     qint64 drained_ = 0;
@@ -76,23 +79,22 @@ public:
     const RequestLimits& limits() const { return limits_; }
     int open() const { return loopbackOpen_ + remoteOpen_; }
 
-    // The guard of a connection, found by its peer's address and port (a WebSocket knows
-    // those, not its socket).
-    ConnectionGuard* guardOf(const QHostAddress& peer, quint16 port) const;
+signals:
+    // A connection opened with a WebSocket handshake; its readers are gone, its bytes unread.
+    void webSocketHandshake(QTcpSocket* socket);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
     friend class ConnectionGuard;
-    void closed(const QString& peer, quint16 port, bool loopback, ConnectionGuard* guard);
+    void closed(const QString& peer, bool loopback);
 
     ConnectionBudget budget_;
     RequestLimits limits_;
     int loopbackOpen_ = 0;
     int remoteOpen_ = 0;
     QMap<QString, int> perAddress_;
-    QMultiMap<QPair<QString, quint16>, ConnectionGuard*> guards_;
 };
 
 }  // namespace sokuho::board

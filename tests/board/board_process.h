@@ -1,0 +1,114 @@
+#pragma once
+// The real sokuho-board, started by a test on 127.0.0.1 with a port the system picks and a data
+// folder of the test's own, and read through its API. Waits only for the program's own output
+// and answers, never for a fixed time.
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTimer>
+#include <string>
+
+namespace sokuho::test {
+
+class BoardProcess {
+public:
+    explicit BoardProcess(QString dataDir) : dataDir_(std::move(dataDir)) {
+        network_.setProxy(QNetworkProxy::NoProxy);
+    }
+    ~BoardProcess() { stop(); }
+
+    // Starts the board and reads its first lines; false (with the reason in `failure`) when it
+    // does not say it listens within 20 s.
+    bool start(const QStringList& extra = {}) {
+        stop();
+        process_.setProgram(QStringLiteral(SOKUHO_BOARD_EXE));
+        process_.setArguments(QStringList{"--listen", listen_, "--data", dataDir_} + extra);
+        process_.start();
+        const bool secret = extra.contains(QStringLiteral("--ingest-secret"));
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray out;
+        while (clock.elapsed() < 20'000) {
+            if (process_.state() == QProcess::NotRunning) break;
+            process_.waitForReadyRead(500);
+            out += process_.readAllStandardOutput();
+            if (out.contains("listening on") && (!secret || out.count('\n') >= 2)) break;
+        }
+        const QList<QByteArray> lines = out.split('\n');
+        for (const QByteArray& line : lines) {
+            if (line.startsWith("listening on http://127.0.0.1:")) {
+                port_ = quint16(line.mid(30).split('/').first().toUInt());
+            } else if (line.startsWith("uploader base URL: ")) {
+                printedBase_ = line.mid(19).toStdString();
+            }
+        }
+        firstOutput_ = out;
+        if (port_ == 0) failure = QString::fromLocal8Bit(out + process_.readAllStandardError());
+        return port_ != 0;
+    }
+
+    // SIGKILL: no chance to close anything.
+    void kill() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(10'000);
+    }
+    // SIGTERM; the exit code, or -1 when it did not end in time.
+    int terminate() {
+        process_.terminate();
+        if (!process_.waitForFinished(10'000)) return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    void stop() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(10'000)) kill();
+        }
+        port_ = 0;
+    }
+
+    QProcess& process() { return process_; }
+    quint16 port() const { return port_; }
+    void setListen(const QString& listen) { listen_ = listen; }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string base() const { return origin() + "/zefa/"; }
+    const std::string& printedBase() const { return printedBase_; }
+    const QByteArray& firstOutput() const { return firstOutput_; }
+
+    // A GET of the board's own; the body, with the status in `status`.
+    QByteArray get(const QString& path, int* status = nullptr, const QByteArray& ifNoneMatch = {},
+                   QByteArray* etag = nullptr) {
+        QNetworkRequest request(QUrl(QString::fromStdString(origin()) + path));
+        if (!ifNoneMatch.isEmpty()) request.setRawHeader("If-None-Match", ifNoneMatch);
+        QNetworkReply* reply = network_.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (status) *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (etag) *etag = reply->rawHeader("ETag");
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        return body;
+    }
+    QJsonObject json(const QString& path) { return QJsonDocument::fromJson(get(path)).object(); }
+
+    QString failure;
+
+private:
+    QString dataDir_;
+    QString listen_ = QStringLiteral("127.0.0.1:0");
+    QProcess process_;
+    quint16 port_ = 0;
+    std::string printedBase_;
+    QByteArray firstOutput_;
+    QNetworkAccessManager network_;
+};
+
+}  // namespace sokuho::test

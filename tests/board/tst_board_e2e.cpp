@@ -1,0 +1,331 @@
+// The real sokuho-board on a loopback port, driven by the uploader's own navigator and poster:
+// a race arrives whole and in order, the limits refuse and keep nothing, a board killed hard
+// shows every report it had answered, the secret path, the live notices, the start and the end.
+
+#include <QFile>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <QtTest>
+
+#include "board_process.h"
+#include "platform/cp932_text.h"
+#include "platform/error.h"
+#include "race_script.h"
+#include "reports/report_urls.h"
+#include "transport/http_navigator.h"
+#include "transport/http_poster.h"
+#include "transport/url_encoding.h"
+
+using namespace sokuho;
+using sokuho::test::BoardProcess;
+
+namespace {
+
+const std::string kBoundary = "--------121526090507123";
+
+// The error of a send, or a null string when it was delivered.
+template <typename Send>
+QString failureOf(Send send) {
+    try {
+        send();
+        return {};
+    } catch (const Error& e) {
+        return e.text();
+    }
+}
+
+// Run 1 and run 2 of a small race as the log and the operator send it.
+QStringList smallRace() {
+    QStringList race;
+    race << "designate 1 AL2026121501";
+    const QStringList run1Times{"1:21.77", "1:24.16", "1:02.62", "", "1:10.37", ""};
+    for (int bib = 1; bib <= 6; ++bib) {
+        const QString b = QStringLiteral("%1").arg(bib);
+        if (bib == 6) {
+            race << "dns 1 " + b;
+            continue;
+        }
+        race << "next 1 " + b << "start 1 " + b;
+        race << (run1Times[bib - 1].isEmpty() ? "dnf 1 " + b
+                                              : "fin 1 " + b + " " + run1Times[bib - 1]);
+    }
+    race << "designate 2 AL2026121501";
+    race << "next 2 1"
+         << "start 2 1"
+         << "fin 2 1 1:04.13";
+    race << "next 2 2"
+         << "start 2 2"
+         << "log2 002 _1:06.20 _1:06.20";
+    race << "next 2 3"
+         << "start 2 3"
+         << "dsq 2 3";
+    race << "next 2 5"
+         << "start 2 5";
+    return race;
+}
+
+QStringList feedTargets(BoardProcess& board) {
+    QStringList targets;
+    const QJsonArray feed = board.json("/api/feed").value("feed").toArray();
+    for (auto it = feed.end(); it != feed.begin();) {
+        --it;
+        targets << it->toObject().value("target").toString();
+    }
+    return targets;
+}
+
+}  // namespace
+
+class TstBoardE2e : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void aSimulatedRaceArrivesWholeAndInOrder();
+    void limitsAnswerAndKeepNothing_data();
+    void limitsAnswerAndKeepNothing();
+    void killedHardAndStartedAgainShowsEveryAnsweredReport();
+    void withASecretIngestIsTakenUnderItsPathOnly();
+    void conditionalGetsAnswer304();
+    void liveNoticeFollowsAReport();
+    void aTakenPortEndsWithCode3();
+    void sigtermEndsCleanly();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<BoardProcess> board_;
+    HttpNavigator navigator_{5'000};
+    HttpPoster poster_{HttpPoster::TimeLimits{5'000, 10'000}};
+};
+
+void TstBoardE2e::initTestCase() {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+}
+
+void TstBoardE2e::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    board_ = std::make_unique<BoardProcess>(dir_->filePath(QStringLiteral("data")));
+    QVERIFY2(board_->start(), qPrintable(board_->failure));
+}
+
+void TstBoardE2e::cleanup() {
+    board_.reset();
+    dir_.reset();
+}
+
+void TstBoardE2e::aSimulatedRaceArrivesWholeAndInOrder() {
+    std::vector<std::string> sent;
+    for (const QString& line : smallRace()) {
+        const std::string url = test::reportUrl(board_->base(), line);
+        navigator_.navigate(url);
+        sent.push_back(url);
+    }
+    // The sample's own lines, as the follower sends them: "&send=" and the stamp appended.
+    QFile sample(QStringLiteral("/work/shared/samples/weblog-sample.txt"));
+    Q_UNUSED(sample);
+    const std::string message = text::cp932("スタートNo.１ 準備完了");
+    poster_.post(textMessageUrl(board_->base(), "9:05:07"), kBoundary,
+                 test::messageBody(kBoundary, QStringLiteral("スタートNo.１ 準備完了")));
+    sent.push_back(textMessageUrl(board_->base(), "9:05:07"));
+
+    // Every request, in the order sent, each as its encoded target.
+    QStringList expected;
+    for (const std::string& url : sent) {
+        expected << QString::fromStdString(encodeRequestTarget(splitHttpUrl(url).target));
+    }
+    QCOMPARE(feedTargets(*board_), expected);
+
+    const QJsonObject run1 = board_->json("/api/races/AL2026121501/runs/1");
+    QStringList ranked;
+    for (const auto& row : run1.value("ranked").toArray()) {
+        const QJsonObject r = row.toObject();
+        ranked << r.value("bib").toString() + ' ' + r.value("time").toString() + ' ' +
+                      r.value("behind").toString();
+    }
+    QCOMPARE(ranked, (QStringList{"003 1:02.62 ", "005 1:10.37 +7.75", "001 1:21.77 +19.15",
+                                  "002 1:24.16 +21.54"}));
+    QCOMPARE(run1.value("out").toArray().size(), 2);  // 004 DNF, 006 DNS
+    QCOMPARE(run1.value("designated").toBool(), false);
+
+    const QJsonObject run2 = board_->json("/api/races/AL2026121501/runs/2");
+    QCOMPARE(run2.value("designated").toBool(), true);
+    const QJsonArray rows = run2.value("ranked").toArray();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].toObject().value("total").toString(), QStringLiteral("2:25.90"));
+    QCOMPARE(rows[1].toObject().value("total").toString(), QStringLiteral("2:30.36"));
+    QCOMPARE(rows[1].toObject().value("behind").toString(), QStringLiteral("+4.46"));
+    QCOMPARE(run2.value("onCourse").toArray().at(0).toObject().value("bib").toString(),
+             QStringLiteral("005"));
+    QCOMPARE(run2.value("out").toArray().at(0).toObject().value("status").toString(),
+             QStringLiteral("DSQ"));
+
+    QCOMPARE(board_->json("/api/message").value("text").toString(),
+             QStringLiteral("スタートNo.１ 準備完了"));
+    Q_UNUSED(message);
+}
+
+void TstBoardE2e::limitsAnswerAndKeepNothing_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("body over 64 KiB") << "body 65537"
+                                      << "HTTP 413";
+    QTest::newRow("body of 4 MiB, refused before it is read") << "body 4194304"
+                                                              << "HTTP 413";
+    QTest::newRow("target over 8 KiB") << "target"
+                                       << "HTTP 414";
+    QTest::newRow("message that is no multipart body") << "garbage"
+                                                       << "HTTP 400";
+    QTest::newRow("unknown script") << "script"
+                                    << "HTTP 404";
+    QTest::newRow("report as a POST") << "post-report"
+                                      << "HTTP 405";
+}
+
+void TstBoardE2e::limitsAnswerAndKeepNothing() {
+    QFETCH(QString, kind);
+    QFETCH(QString, answer);
+    navigator_.navigate(test::reportUrl(board_->base(), "next 1 1"));  // one kept before
+    const std::string base = board_->base();
+    QString failure;
+    if (kind.startsWith("body")) {
+        const std::string body = test::messageBody(kBoundary, QString(kind.mid(5).toInt(), 'x'));
+        failure = failureOf([&] { poster_.post(textMessageUrl(base, "1"), kBoundary, body); });
+    } else if (kind == "target") {
+        failure = failureOf([&] {
+            navigator_.navigate(test::reportUrl(base, "next 1 1") +
+                                "&pad=" + std::string(8200, 'p'));
+        });
+    } else if (kind == "garbage") {
+        failure = failureOf([&] { poster_.post(textMessageUrl(base, "1"), kBoundary, "garbage"); });
+    } else if (kind == "script") {
+        failure =
+            failureOf([&] { navigator_.navigate(base + "pravelon2.php?tcode=AL2026121501"); });
+    } else if (kind == "post-report") {
+        failure = failureOf([&] {
+            poster_.post(test::reportUrl(base, "next 1 2"), kBoundary,
+                         test::messageBody(kBoundary, "x"));
+        });
+    }
+    QVERIFY2(failure.startsWith(answer), qPrintable(failure));
+    QCOMPARE(feedTargets(*board_).size(), 1);
+    // The board still takes the next report.
+    navigator_.navigate(test::reportUrl(board_->base(), "next 1 3"));
+    QCOMPARE(feedTargets(*board_).size(), 2);
+}
+
+void TstBoardE2e::killedHardAndStartedAgainShowsEveryAnsweredReport() {
+    const QStringList race = smallRace();
+    const int answered = 20;
+    for (int i = 0; i < answered; ++i)
+        navigator_.navigate(test::reportUrl(board_->base(), race[i]));
+    const QByteArray run1 = board_->get(QStringLiteral("/api/races/AL2026121501/runs/1"));
+    board_->kill();
+
+    QVERIFY2(board_->start(), qPrintable(board_->failure));
+    QCOMPARE(feedTargets(*board_).size(), answered);
+    QCOMPARE(board_->get(QStringLiteral("/api/races/AL2026121501/runs/1")), run1);
+    // The twentieth report moved the designation to the second run.
+    QCOMPARE(board_->json("/api/races").value("designated").toObject().value("run").toInt(), 2);
+}
+
+void TstBoardE2e::withASecretIngestIsTakenUnderItsPathOnly() {
+    board_->stop();
+    QVERIFY2(board_->start({"--ingest-secret"}), qPrintable(board_->failure));
+    const std::string secretBase = board_->printedBase();
+    QVERIFY2(
+        QByteArray::fromStdString(secretBase).startsWith(QByteArray::fromStdString(board_->base())),
+        secretBase.c_str());
+    const std::string token = secretBase.substr(board_->base().size(), 32);
+    QCOMPARE(secretBase.size(), board_->base().size() + 33);
+
+    // The plain prefix, a wrong token and a token cut short are refused; nothing is kept.
+    const std::string wrong = board_->base() + std::string(32, '0') + "/";
+    const std::string shorter = board_->base() + token.substr(0, 31) + "/";
+    for (const std::string& base : {board_->base(), wrong, shorter}) {
+        const QString failure =
+            failureOf([&] { navigator_.navigate(test::reportUrl(base, "next 1 1")); });
+        QVERIFY2(failure.startsWith("HTTP 403"), qPrintable(failure));
+    }
+    QCOMPARE(feedTargets(*board_).size(), 0);
+
+    navigator_.navigate(test::reportUrl(secretBase, "next 1 1"));
+    poster_.post(textMessageUrl(secretBase, "1"), kBoundary, test::messageBody(kBoundary, "m"));
+    const QStringList targets = feedTargets(*board_);
+    QCOMPARE(targets.size(), 2);
+    // The public feed never shows the token.
+    for (const QString& t : targets)
+        QVERIFY2(!t.contains(QString::fromStdString(token)), qPrintable(t));
+
+    const QString tokenFile = dir_->filePath(QStringLiteral("data/ingest-secret"));
+    QCOMPARE(QFile::permissions(tokenFile) & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    // The same secret after a restart: the URL entered in the uploader stays good.
+    board_->stop();
+    QVERIFY2(board_->start({"--ingest-secret"}), qPrintable(board_->failure));
+    QCOMPARE(board_->printedBase().substr(board_->base().size()), token + "/");
+}
+
+void TstBoardE2e::conditionalGetsAnswer304() {
+    for (const QString& path :
+         {QStringLiteral("/api/races"), QStringLiteral("/api/message"), QStringLiteral("/api/feed"),
+          QStringLiteral("/"), QStringLiteral("/app.js")}) {
+        int status = 0;
+        QByteArray etag;
+        board_->get(path, &status, {}, &etag);
+        QCOMPARE(status, 200);
+        QVERIFY(!etag.isEmpty());
+        board_->get(path, &status, etag);
+        QCOMPARE(status, 304);
+    }
+    navigator_.navigate(test::reportUrl(board_->base(), "fin 1 1 1:00.00"));
+    int status = 0;
+    QByteArray etag;
+    board_->get(QStringLiteral("/api/races/AL2026121501/runs/1"), &status, {}, &etag);
+    navigator_.navigate(test::reportUrl(board_->base(), "fin 1 2 1:00.50"));
+    board_->get(QStringLiteral("/api/races/AL2026121501/runs/1"), &status, etag);
+    QCOMPARE(status, 200);  // changed since
+}
+
+void TstBoardE2e::liveNoticeFollowsAReport() {
+    QWebSocket socket;
+    QSignalSpy connected(&socket, &QWebSocket::connected);
+    QSignalSpy notices(&socket, &QWebSocket::textMessageReceived);
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/live").arg(board_->port())));
+    QVERIFY(connected.wait(10'000));
+    navigator_.navigate(test::reportUrl(board_->base(), "fin 1 7 1:00.00"));
+    QVERIFY(notices.count() > 0 || notices.wait(10'000));
+    const QJsonObject notice =
+        QJsonDocument::fromJson(notices.at(0).at(0).toString().toUtf8()).object();
+    QCOMPARE(notice.value("topic").toString(), QStringLiteral("run"));
+    QCOMPARE(notice.value("race").toString(), QStringLiteral("AL2026121501"));
+    QCOMPARE(notice.value("run").toInt(), 1);
+    QCOMPARE(notice.value("version").toInt(), 1);
+}
+
+void TstBoardE2e::aTakenPortEndsWithCode3() {
+    BoardProcess second(dir_->filePath(QStringLiteral("other")));
+    second.setListen(QStringLiteral("127.0.0.1:%1").arg(board_->port()));
+    QVERIFY(!second.start());
+    QVERIFY(second.process().state() == QProcess::NotRunning ||
+            second.process().waitForFinished(10'000));
+    QCOMPARE(second.process().exitCode(), 3);
+    QVERIFY2(second.failure.contains(
+                 QStringLiteral("cannot listen on 127.0.0.1:%1").arg(board_->port())),
+             qPrintable(second.failure));
+}
+
+void TstBoardE2e::sigtermEndsCleanly() {
+    navigator_.navigate(test::reportUrl(board_->base(), "next 1 1"));
+    QCOMPARE(board_->terminate(), 0);
+    // A clean end folds the write-ahead log into the database.
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("data/board.sqlite-wal"))));
+}
+
+QTEST_GUILESS_MAIN(TstBoardE2e)
+#include "tst_board_e2e.moc"
