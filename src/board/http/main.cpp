@@ -88,7 +88,8 @@ int main(int argc, char* argv[]) {
         store.forEach([&state](const StoredRequest& r) { state.apply(r); });
         const long long files = raiseOpenFileLimit();
 
-        auto* listener = new BoundedTcpServer({}, config.limits);
+        const ConnectionBudget budget = budgetWithin(files);
+        auto* listener = new BoundedTcpServer(budget, config.limits);
         if (!listener->listen(options.address, options.port)) {
             printLine(
                 QStringLiteral("sokuho-board: cannot listen on %1: %2")
@@ -102,14 +103,19 @@ int main(int argc, char* argv[]) {
 
         const QString origin = httpOrigin(options.address, listener->serverPort());
         printLine(QStringLiteral("listening on %1/").arg(origin));
-        printLine(QStringLiteral("reports kept in %1").arg(store.path()));
-        printLine(files < 0 ? QStringLiteral("open files: no limit")
-                            : QStringLiteral("open files: up to %1").arg(files));
         if (options.ingestSecret) {
             printLine(QStringLiteral("uploader base URL: %1%2%3/")
                           .arg(origin, QString::fromUtf8(config.prefix),
                                QString::fromLatin1(config.token)));
         }
+        printLine(QStringLiteral("reports kept in %1").arg(store.path()));
+        printLine(
+            QStringLiteral("open files: %1; connections: up to %2 from this machine, %3 "
+                           "from others, %4 from any one address")
+                .arg(files < 0 ? QStringLiteral("no limit") : QStringLiteral("up to %1").arg(files))
+                .arg(budget.loopback)
+                .arg(budget.remoteTotal)
+                .arg(budget.perRemoteAddress));
         return app.exec();
     } catch (const Error& e) {
         printLine(QStringLiteral("sokuho-board: ") + e.text(), stderr);

@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+
 namespace sokuho::board {
 
 long long raiseOpenFileLimit() {
@@ -13,6 +15,20 @@ long long raiseOpenFileLimit() {
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
     return limit.rlim_cur == RLIM_INFINITY ? -1 : static_cast<long long>(limit.rlim_cur);
+}
+
+}  // namespace sokuho::board
+
+namespace sokuho::board {
+
+ConnectionBudget budgetWithin(long long openFiles) {
+    constexpr long long kKeptBack = 64;
+    constexpr long long kMost = 1'000'000;
+    const long long usable = openFiles < 0 ? kMost : std::min(openFiles - kKeptBack, kMost);
+    ConnectionBudget budget;
+    budget.loopback = std::max<int>(budget.loopback, int(usable / 4));
+    budget.remoteTotal = std::max<int>(budget.remoteTotal, int(usable - usable / 4));
+    return budget;
 }
 
 }  // namespace sokuho::board
