@@ -22,6 +22,10 @@ using Status = QHttpServerResponder::StatusCode;
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
+// The API changes by the second at most as fast as a race does; a proxy or CDN in front may
+// answer a crowd from one response for a second, and revalidates by ETag after that.
+const QByteArray kSharedForASecond = "public, max-age=1";
+
 QHttpServerResponse answer(Status status, const QByteArray& contentType, const QByteArray& body,
                            const Headers& extra = {}) {
     QHttpServerResponse response(contentType, body, status);
@@ -38,9 +42,10 @@ QHttpServerResponse textAnswer(Status status, const QByteArray& text, const Head
 
 // A GET answer with its entity tag; 304 when the client already holds it.
 QHttpServerResponse taggedAnswer(const QHttpServerRequest& request, const QByteArray& contentType,
-                                 const QByteArray& body, QByteArray etag = {}) {
+                                 const QByteArray& body, QByteArray etag = {},
+                                 const QByteArray& caching = "no-cache") {
     if (etag.isEmpty()) etag = entityTag(body);
-    const Headers headers{{"ETag", etag}, {"Cache-Control", "no-cache"}};
+    const Headers headers{{"ETag", etag}, {"Cache-Control", caching}};
     const QByteArray held = request.value("If-None-Match");
     for (const QByteArray& tag : held.split(',')) {
         const QByteArray t = tag.trimmed();
@@ -191,15 +196,22 @@ void BoardServer::api(const QHttpServerRequest& request, QTcpSocket* socket,
               textAnswer(Status::MethodNotAllowed, "405 the API is read-only", {{"Allow", "GET"}}));
         return;
     }
+    const auto rendered = reads_.find(path, state_.lastId(), [&] { return render(path); });
+    if (!rendered)
+        return reply(request, socket,
+                     answer(Status::NotFound, "application/json; charset=utf-8",
+                            R"({"error":"not found"})"));
+    reply(request, socket,
+          taggedAnswer(request, rendered->contentType, rendered->bytes, rendered->etag,
+                       kSharedForASecond));
+}
+
+std::optional<WebFile> BoardServer::render(const QByteArray& path) const {
     static const QByteArray json = "application/json; charset=utf-8";
     const Standings& standings = state_.standings();
-    if (path == "/api/races")
-        return reply(request, socket, taggedAnswer(request, json, racesJson(standings)));
-    if (path == "/api/message")
-        return reply(request, socket,
-                     taggedAnswer(request, json, messageJson(standings.message())));
-    if (path == "/api/feed")
-        return reply(request, socket, taggedAnswer(request, json, feedJson(state_)));
+    if (path == "/api/races") return WebFile{racesJson(standings), json, {}};
+    if (path == "/api/message") return WebFile{messageJson(standings.message()), json, {}};
+    if (path == "/api/feed") return WebFile{feedJson(state_), json, {}};
 
     // /api/races/{race}/runs/{run}[.csv]
     const QList<QByteArray> parts = path.split('/');
@@ -214,15 +226,13 @@ void BoardServer::api(const QHttpServerRequest& request, QTcpSocket* socket,
         const RunRecord* runRecord = ok && raceRecord ? raceRecord->find(run) : nullptr;
         if (runRecord) {
             const RunView view = rankRun(*raceRecord, *runRecord);
-            if (csv)
-                return reply(request, socket,
-                             taggedAnswer(request, "text/csv; charset=utf-8", runCsv(view)));
+            if (csv) return WebFile{runCsv(view), "text/csv; charset=utf-8", {}};
             const auto& d = standings.designated();
             const bool designated = d && d->race == race && d->run == run;
-            return reply(request, socket, taggedAnswer(request, json, runJson(view, designated)));
+            return WebFile{runJson(view, designated), json, {}};
         }
     }
-    reply(request, socket, answer(Status::NotFound, json, R"({"error":"not found"})"));
+    return std::nullopt;
 }
 
 void BoardServer::page(const QHttpServerRequest& request, QTcpSocket* socket,

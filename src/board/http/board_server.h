@@ -17,6 +17,7 @@
 #include "board/board_store.h"
 #include "board/http/bounded_tcp_server.h"
 #include "board/http/live_notices.h"
+#include "board/http/rendered_reads.h"
 #include "board/http/web_files.h"
 #include "board/store_follower.h"
 
@@ -50,6 +51,7 @@ private:
     void ingest(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& rest,
                 const QByteArray& query);
     void api(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& path);
+    std::optional<WebFile> render(const QByteArray& path) const;
     void page(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& path);
     void acceptWebSockets();
     void reply(const QHttpServerRequest& request, QTcpSocket* socket,
@@ -63,6 +65,7 @@ private:
     QWebSocketServer webSockets_;
     LiveNotices live_;
     StoreFollower follower_;
+    RenderedReads reads_;
     std::vector<QPointer<BoundedTcpServer>> servers_;
 };
 
