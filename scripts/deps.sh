@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need; silent when all are there.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-noto-cjk xvfb xauth libbenchmark-dev postgresql libqt6sql6-psql)
+pkgs=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-noto-cjk xvfb xauth libbenchmark-dev
+      qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite postgresql libqt6sql6-psql)
 [ "${SOKUHO_EXTRA_PKGS:-}" ] && pkgs+=(${SOKUHO_EXTRA_PKGS})
 missing=()
 for p in "${pkgs[@]}"; do

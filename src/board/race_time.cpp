@@ -25,7 +25,6 @@ long long number(std::string_view digits) {
 std::optional<long long> parseRaceTime(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    // Ten hours of digits is far beyond any race; the bound keeps the sums from overflowing.
     if (text.empty() || text.size() > 16) return std::nullopt;
 
     std::string_view fraction;
@@ -48,6 +47,9 @@ std::optional<long long> parseRaceTime(std::string_view text) {
         // Only the leading field may be short; the seconds alone may even be empty (".12").
         if (i > 0 && (f.size() != 2 || number(f) >= 60)) return std::nullopt;
         if (i == 0 && f.empty() && (fields.size() > 1 || fraction.empty())) return std::nullopt;
+        // Four digits lead at most: ten thousand hours is far beyond any race, and the bound
+        // keeps every time that is read showable and readable again.
+        if (i == 0 && f.size() > 4) return std::nullopt;
     }
     long long seconds = 0;
     for (const auto f : fields) seconds = seconds * 60 + number(f);

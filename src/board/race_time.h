@@ -10,8 +10,8 @@
 namespace sokuho::board {
 
 // Milliseconds of a time text, or nothing when it is not one: blanks inside, a second or minute
-// of 60 or more after a ":" (they must then have two digits), more than three digits of
-// fraction, or no digit at all.
+// of 60 or more after a ":" (they must then have two digits), more than four digits before the
+// first ":" (or the "."), more than three digits of fraction, or no digit at all.
 std::optional<long long> parseRaceTime(std::string_view text);
 
 // "59.12", "1:02.62", "1:02:03.45": hundredths, or thousandths when the time has one.

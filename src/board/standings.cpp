@@ -65,7 +65,10 @@ Changes Standings::apply(const Report& report, long long version, long long rece
             break;
         case Report::Kind::Designation: {
             RaceRecord& race = raceFor(report.race, changes);
-            runFor(race, report.run, changes);
+            RunRecord& run = runFor(race, report.run, changes);
+            // A race first heard of by its designation shows when that was, never no time.
+            if (run.updatedMs == 0) run.updatedMs = receivedMs;
+            if (race.updatedMs == 0) race.updatedMs = receivedMs;
             if (!designated_ || designated_->race != report.race ||
                 designated_->run != report.run) {
                 designated_ = Designation{report.race, report.run};

@@ -43,6 +43,9 @@ void TstRaceTime::reads_data() {
     QTest::newRow("dot only") << QByteArray(".") << -1LL;
     QTest::newRow("empty minutes") << QByteArray(":21.77") << -1LL;
     QTest::newRow("too long") << QByteArray("00000000000000001.00") << -1LL;
+    QTest::newRow("four leading digits") << QByteArray("9999:59:59.999") << 35999999999LL;
+    QTest::newRow("five leading digits: seconds of a race code")
+        << QByteArray("1212026121501") << -1LL;
 }
 
 void TstRaceTime::reads() {

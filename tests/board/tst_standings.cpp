@@ -270,7 +270,7 @@ void TstStandings::designationNamesTheDefaultView() {
     QCOMPARE(
         races,
         QByteArray(
-            R"({"designated":{"race":"AL2026121502","run":2},"races":[{"race":"AL2026121502","runs":[2],"updated":null}]})"));
+            R"({"designated":{"race":"AL2026121502","run":2},"races":[{"race":"AL2026121502","runs":[2],"updated":"2026-12-15T09:00:01.000Z"}]})"));
 }
 
 void TstStandings::feedKeepsTheLatest200NewestFirst() {
