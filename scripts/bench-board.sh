@@ -9,6 +9,7 @@
 #   VIEWERS=500 WRK_SECONDS=5 scripts/bench-board.sh     a shorter run
 set -euo pipefail
 cd "$(dirname "$0")/.."
+SOKUHO_EXTRA_PKGS="wrk nginx-light" bash scripts/deps.sh
 dir=${SOKUHO_BUILD_DIR:-build}
 if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOKUHO_WERROR=ON >/dev/null
