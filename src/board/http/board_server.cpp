@@ -64,6 +64,7 @@ BoardServer::BoardServer(BoardStore& store, BoardState& state, BoardServerConfig
       state_(state),
       config_(std::move(config)),
       webSockets_(QStringLiteral("sokuho-board"), QWebSocketServer::NonSecureMode),
+      pacer_([this](const Changes& changes) { sendNotices(changes); }),
       follower_(store, state) {
     connect(&webSockets_, &QWebSocketServer::newConnection, this, &BoardServer::acceptWebSockets);
     connect(&follower_, &StoreFollower::changed, this, &BoardServer::publish);
@@ -264,6 +265,10 @@ void BoardServer::acceptWebSockets() {
 }
 
 void BoardServer::publish(const Changes& changes) {
+    pacer_.add(changes);
+}
+
+void BoardServer::sendNotices(const Changes& changes) {
     const Standings& standings = state_.standings();
     for (const auto& [race, run] : changes.runs) {
         const RaceRecord* r = standings.race(race);

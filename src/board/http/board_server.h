@@ -17,6 +17,7 @@
 #include "board/board_store.h"
 #include "board/http/bounded_tcp_server.h"
 #include "board/http/live_notices.h"
+#include "board/http/notice_pacer.h"
 #include "board/http/rendered_reads.h"
 #include "board/http/web_files.h"
 #include "board/store_follower.h"
@@ -57,6 +58,7 @@ private:
     void reply(const QHttpServerRequest& request, QTcpSocket* socket,
                const QHttpServerResponse& response);
     void publish(const Changes& changes);
+    void sendNotices(const Changes& changes);
 
     BoardStore& store_;
     BoardState& state_;
@@ -64,6 +66,7 @@ private:
     WebFiles web_;
     QWebSocketServer webSockets_;
     LiveNotices live_;
+    NoticePacer pacer_;
     StoreFollower follower_;
     RenderedReads reads_;
     std::vector<QPointer<BoundedTcpServer>> servers_;
