@@ -5,6 +5,8 @@
       Ingest latency with no viewer, then N WebSocket viewers on /live; from each report's 200
       to its notice at every viewer (p50, p95), the board's RSS, and ingest latency again with
       the viewers connected.
+  board_load.py watch --port P --viewers N [--offset K]
+      N viewers in this process (used by the viewers run, one such process per core).
   board_load.py ingest --port P [--count 300] [--first 1]
       Latencies of reports sent one after another, as JSON (used by the viewers run).
   board_load.py across --port-a A --port-b B [--reports 40] [--ingest 600] [--senders 4]
@@ -158,6 +160,12 @@ def rss_mb(pid):
     return int(fields["VmRSS"].split()[0]) / 1024, int(fields["VmHWM"].split()[0]) / 1024
 
 
+def cpu_ms(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000.0 / os.sysconf("SC_CLK_TCK")
+
+
 def line(name, values, unit="ms"):
     print("  %-44s p50 %7.2f %s  p95 %7.2f %s  p99 %7.2f %s  (n=%d)" % (
         name, pct(values, 50), unit, pct(values, 95), unit, pct(values, 99), unit, len(values)))
@@ -173,31 +181,87 @@ async def ingest_elsewhere(port, count, first):
     return json.loads(out)
 
 
+async def watch_main(a):
+    """Viewers in a process of their own: "ready" once connected, and at "stop" on stdin the
+    first arrival of each run notice version at each viewer, as JSON."""
+    viewers = [Viewer() for _ in range(a.viewers)]
+    for start in range(0, a.viewers, 200):
+        await asyncio.gather(*(v.open(a.port, "127.0.0.%d" % (2 + (a.offset + k) % 8))
+                               for k, v in enumerate(viewers[start:start + 200], start)))
+    readers = [asyncio.ensure_future(v.read()) for v in viewers]
+    print("ready", flush=True)
+    loop = asyncio.get_running_loop()
+    await loop.run_in_executor(None, sys.stdin.readline)
+    print(json.dumps([v.seen for v in viewers]), flush=True)
+    for v in viewers:
+        v.w.close()
+    for r in readers:
+        r.cancel()
+
+
 async def viewers_main(a):
+    cpu0 = cpu_ms(a.pid)
     idle = await ingest_elsewhere(a.port, a.ingest, 1)
+    idle_cpu = (cpu_ms(a.pid) - cpu0) / a.ingest
     line("ingest, no viewer:", idle)
     before = rss_mb(a.pid)
-    viewers = [Viewer() for _ in range(a.viewers)]
+    # The viewers are spread over one process per core, so that reading 2,000 notices in
+    # Python does not stand in line behind itself and count as the board's delay.
+    per = -(-a.viewers // a.procs)
     t0 = time.perf_counter()
-    for start in range(0, a.viewers, 200):
-        await asyncio.gather(*(v.open(a.port, "127.0.0.%d" % (2 + k % 8))
-                               for k, v in enumerate(viewers[start:start + 200], start)))
-    print("  %d viewers connected in %.1f s" % (a.viewers, time.perf_counter() - t0))
-    readers = [asyncio.ensure_future(v.read()) for v in viewers]
-    lat, missing = await notice_latencies(a.port, viewers, a.reports, 10_000, a.gap)
-    line("report 200 -> notice at every viewer:", lat)
-    print("  notices missing: %d of %d" % (missing, a.reports * a.viewers))
+    watchers = []
+    for k in range(a.procs):
+        n = min(per, a.viewers - k * per)
+        watchers.append(await asyncio.create_subprocess_exec(
+            sys.executable, os.path.abspath(__file__), "watch", "--port", str(a.port),
+            "--viewers", str(n), "--offset", str(k * per),
+            stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE))
+    for w in watchers:
+        if (await w.stdout.readline()).strip() != b"ready":
+            raise RuntimeError("a viewer process did not connect")
+    print("  %d viewers in %d processes connected in %.1f s" % (
+        a.viewers, a.procs, time.perf_counter() - t0))
+    c = HttpClient()
+    await c.open(a.port)
+    sent = []  # (version, time of the 200)
+    for i in range(10_000, 10_000 + a.reports):
+        await c.get(report_target(i))
+        t = time.perf_counter()
+        await asyncio.sleep(a.gap)
+        sent.append((await run_version(a.port), t))
+    c.close()
+    cpu0 = cpu_ms(a.pid)
     busy = await ingest_elsewhere(a.port, a.ingest, 20_000)
-    line("ingest, %d viewers connected:" % a.viewers, busy)
+    busy_cpu = (cpu_ms(a.pid) - cpu0) / a.ingest
     rss, hwm = rss_mb(a.pid)
+    seen = []
+    for w in watchers:
+        w.stdin.write(b"stop\n")
+        await w.stdin.drain()
+        seen += json.loads(await w.stdout.readline())
+        await w.wait()
+    lat, first, last, missing, early = [], [], [], 0, 0
+    for version, t0 in sent:
+        times = [v.get(str(version)) for v in seen]
+        missing += sum(t is None for t in times)
+        times = [t for t in times if t is not None]
+        early += sum(t < t0 for t in times)
+        ms = [max(0.0, (t - t0) * 1000) for t in times]
+        lat += ms
+        if ms:
+            first.append(min(ms))
+            last.append(max(ms))
+    line("report 200 -> notice, every viewer:", lat)
+    line("report 200 -> first viewer's notice:", first)
+    line("report 200 -> last viewer's notice:", last)
+    print("  notices missing: %d of %d; before the sender had its 200: %d" % (
+        missing, len(sent) * a.viewers, early))
+    line("ingest, %d viewers connected:" % a.viewers, busy)
     print("  board RSS: %.1f MB idle, %.1f MB with %d viewers (peak %.1f MB)" % (
         before[0], rss, a.viewers, hwm))
     print("  ingest p99 with viewers / idle: %.2fx" % (pct(busy, 99) / pct(idle, 99)))
-    for v in viewers:
-        v.w.close()
-    await asyncio.sleep(0.2)
-    for r in readers:
-        r.cancel()
+    print("  board CPU per report: %.2f ms idle, %.2f ms with %d viewers" % (
+        idle_cpu, busy_cpu, a.viewers))
 
 
 async def across_main(a):
@@ -234,6 +298,11 @@ def main():
     v.add_argument("--reports", type=int, default=40)
     v.add_argument("--ingest", type=int, default=300)
     v.add_argument("--gap", type=float, default=0.3)
+    v.add_argument("--procs", type=int, default=os.cpu_count() or 2)
+    w = sub.add_parser("watch")
+    w.add_argument("--port", type=int, required=True)
+    w.add_argument("--viewers", type=int, required=True)
+    w.add_argument("--offset", type=int, default=0)
     i = sub.add_parser("ingest")
     i.add_argument("--port", type=int, required=True)
     i.add_argument("--count", type=int, default=300)
@@ -251,7 +320,7 @@ def main():
     if a.what == "ingest":
         print(json.dumps(asyncio.run(ingest_latencies(a.port, a.count, a.first))))
         return 0
-    work = viewers_main(a) if a.what == "viewers" else across_main(a)
+    work = {"viewers": viewers_main, "watch": watch_main, "across": across_main}[a.what](a)
     # Bounded: whatever happens, the load ends.
     asyncio.run(asyncio.wait_for(work, timeout=300))
 

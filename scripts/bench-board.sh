@@ -20,36 +20,8 @@ load="$PWD/bench/board_load.py"
 viewers=${VIEWERS:-2000}
 seconds=${WRK_SECONDS:-10}
 connections=${WRK_CONNECTIONS:-64}
-pgbin=/usr/lib/postgresql/15/bin
-
-tmp=$(mktemp -d /tmp/bench-board.XXXXXX)
-# nginx workers and the postgres user must reach their files below it.
-chmod 755 "$tmp"
-pids=()
-pg_up=0
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    [ "$pg_up" = 1 ] && runuser -u postgres -- "$pgbin/pg_ctl" -D "$tmp/pg/data" -m immediate -w stop >/dev/null 2>&1
-    wait 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT INT TERM
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-
-# Starts a board with the given arguments; sets $port and $pid.
-start_board() {
-    local out="$tmp/board-$RANDOM.out"
-    "$board" --listen 127.0.0.1:0 "$@" >"$out" 2>&1 &
-    pid=$!
-    pids+=("$pid")
-    for _ in $(seq 100); do
-        port=$(sed -n 's|^listening on http://127.0.0.1:\([0-9]*\)/$|\1|p' "$out")
-        [ -n "$port" ] && return 0
-        sleep 0.1
-    done
-    echo "the board did not start:"; cat "$out"; exit 1
-}
+source scripts/board-rig.sh
+tmp=$rig
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'),"\
      "$(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
@@ -57,37 +29,20 @@ echo "date: $(date -u '+%Y-%m-%d %H:%M UTC'), load average at start: $(cut -d' '
 
 echo
 echo "== $viewers WebSocket viewers on one board (SQLite) =="
-start_board --data "$tmp/viewers"
+start_board 127.0.0.1:0 --data "$tmp/viewers"
 python3 "$load" viewers --port "$port" --pid "$pid" --viewers "$viewers"
 kill "$pid"
 
 echo
 echo "== reads: standings of a 60-racer run, wrk -t2 -c$connections -d${seconds}s =="
-start_board --data "$tmp/reads"
+start_board 127.0.0.1:0 --data "$tmp/reads"
 python3 "$load" ingest --port "$port" --count 60 >/dev/null
 url="http://127.0.0.1:$port/api/races/BENCH/runs/1"
 mkdir -p "$tmp/www"
 curl -s -D "$tmp/board.head" -o "$tmp/www/run.json" "$url"
 etag=$(sed -n 's/^[Ee][Tt]ag: *\(.*\)\r$/\1/p' "$tmp/board.head")
 nport=$(free_port)
-cat >"$tmp/nginx.conf" <<NGINX
-worker_processes auto;
-pid $tmp/nginx.pid;
-error_log $tmp/nginx-error.log;
-daemon off;
-events { worker_connections 1024; }
-http {
-    access_log off;
-    server {
-        listen 127.0.0.1:$nport;
-        root $tmp/www;
-        location / { default_type application/json; }
-    }
-}
-NGINX
-nginx -c "$tmp/nginx.conf" -p "$tmp" &
-pids+=($!)
-sleep 0.5
+start_nginx "    server { listen 127.0.0.1:$nport; root $tmp/www; location / { default_type application/json; } }"
 nurl="http://127.0.0.1:$nport/run.json"
 netag=$(curl -s -D - -o /dev/null "$nurl" | sed -n 's/^[Ee][Tt]ag: *\(.*\)\r$/\1/p')
 echo "  body: $(stat -c %s "$tmp/www/run.json") bytes; nginx: $(nproc) worker(s), the board: one thread"
@@ -102,21 +57,9 @@ kill "$pid"
 
 echo
 echo "== two boards on one PostgreSQL database =="
-mkdir -p "$tmp/pg"
-chown postgres "$tmp/pg"
-echo "bench-only-$(date +%s)" >"$tmp/pg/password"
-chown postgres "$tmp/pg/password"
-cp "$tmp/pg/password" "$tmp/board-password"
-chmod 600 "$tmp/board-password"
-runuser -u postgres -- "$pgbin/initdb" -D "$tmp/pg/data" -U postgres --auth-local=trust \
-    --auth-host=scram-sha-256 --pwfile="$tmp/pg/password" >/dev/null
-pgport=$(free_port)
-runuser -u postgres -- "$pgbin/pg_ctl" -D "$tmp/pg/data" -l "$tmp/pg/log" -w \
-    -o "-k $tmp/pg -p $pgport -c listen_addresses=127.0.0.1" start >/dev/null
-pg_up=1
-db=(--database "postgresql://postgres@127.0.0.1:$pgport/postgres" --database-password-file "$tmp/board-password")
-start_board --data "$tmp/a" "${db[@]}"; port_a=$port
-start_board --data "$tmp/b" "${db[@]}"; port_b=$port
+start_pg
+start_board 127.0.0.1:0 --data "$tmp/a" "${pg_args[@]}"; port_a=$port
+start_board 127.0.0.1:0 --data "$tmp/b" "${pg_args[@]}"; port_b=$port
 python3 "$load" across --port-a "$port_a" --port-b "$port_b"
 echo
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
