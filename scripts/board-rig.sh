@@ -13,7 +13,7 @@ rig_cleanup() {
     for p in "${rig_pids[@]}"; do kill "$p" 2>/dev/null || true; done
     [ "$rig_pg" = 1 ] && runuser -u postgres -- "$pgbin/pg_ctl" -D "$rig/pg/data" -m immediate -w stop >/dev/null 2>&1
     wait 2>/dev/null || true
-    rm -rf "$rig"
+    [ -n "${KEEP_RIG:-}" ] || rm -rf "$rig"
 }
 trap rig_cleanup EXIT INT TERM
 
