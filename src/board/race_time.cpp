@@ -87,7 +87,9 @@ std::string formatRaceTime(long long ms) {
 
 std::string formatBehind(long long ms) {
     if (ms <= 0) return {};
-    return "+" + formatRaceTime(ms);
+    std::string text = formatRaceTime(ms);
+    text.insert(text.begin(), '+');
+    return text;
 }
 
 }  // namespace sokuho::board

@@ -172,21 +172,42 @@ void BoardServer::ingest(const QHttpServerRequest& request, QTcpSocket* socket,
               textAnswer(Status::BadRequest, "400 " + QByteArray::fromStdString(fault)));
         return;
     }
+    waiting_.push_back(Waiting{std::move(stored), makeResponder(request, socket), socket});
+    if (!commitQueued_) {
+        commitQueued_ = true;
+        // After the requests that arrived with this one have been read.
+        QMetaObject::invokeMethod(this, &BoardServer::commitWaiting, Qt::QueuedConnection);
+    }
+}
+
+void BoardServer::commitWaiting() {
+    commitQueued_ = false;
+    std::vector<Waiting> batch;
+    batch.swap(waiting_);
+    std::vector<StoredRequest*> requests;
+    for (Waiting& w : batch) requests.push_back(&w.request);
     try {
-        store_.append(stored);
+        store_.append(requests);
     } catch (const Error& e) {
         // Not stored, so the uploader must send it again: 503 is what makes it retry. Why it
         // failed goes to the operator's console, not to whoever sent the request.
         std::fprintf(stderr, "sokuho-board: %s\n", e.text().toLocal8Bit().constData());
-        reply(request, socket,
-              textAnswer(Status::ServiceUnavailable, "503 not stored, send it again",
-                         {{"Retry-After", "1"}}));
+        for (Waiting& w : batch)
+            if (w.socket)
+                textAnswer(Status::ServiceUnavailable, "503 not stored, send it again",
+                           {{"Retry-After", "1"}})
+                    .write(std::move(w.responder));
         return;
     }
     // Through the store rather than straight into the state: another board's request may have
-    // been committed just before this one and must be applied first.
+    // been committed just before these and must be applied first.
     const Changes changes = follower_.catchUp();
-    reply(request, socket, textAnswer(Status::Ok, "OK"));
+    for (Waiting& w : batch) {
+        if (!w.socket) continue;
+        textAnswer(Status::Ok, "OK").write(std::move(w.responder));
+        // The answer leaves now, not after the notices to every viewer have been written.
+        w.socket->flush();
+    }
     publish(changes);
 }
 

@@ -4,12 +4,16 @@
 // this class decides what it is and answers it.
 //
 // An ingest request is answered 200 only after it has been committed to the store; whatever
-// is refused (403, 404, 405, 413, 414, 400) is not stored.
+// is refused (403, 404, 405, 413, 414, 400) is not stored. Reports that arrive together are
+// committed together: each waits for the disk once with the others instead of in turn, which
+// is what lets several uploaders share a board at full synchronisation.
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QHttpServerResponder>
 #include <QHttpServerResponse>
 #include <QPointer>
+#include <QTcpSocket>
 #include <QWebSocketServer>
 #include <vector>
 
@@ -59,6 +63,15 @@ private:
                const QHttpServerResponse& response);
     void publish(const Changes& changes);
     void sendNotices(const Changes& changes);
+    void commitWaiting();
+
+    struct Waiting {
+        StoredRequest request;
+        QHttpServerResponder responder;
+        QPointer<QTcpSocket> socket;  // gone when the client left before its answer
+    };
+    std::vector<Waiting> waiting_;
+    bool commitQueued_ = false;
 
     BoardStore& store_;
     BoardState& state_;

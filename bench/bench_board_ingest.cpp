@@ -1,0 +1,166 @@
+// Durable ingest through the board's real HTTP path: the sokuho-board program on 127.0.0.1 with
+// a fresh data folder, sent report URLs as the uploader sends them. Each answer 200 means the
+// report was committed (SQLite, write-ahead log, full sync) before it was answered.
+//
+// Two runs: one report at a time, as one uploader sends (latency), and several in flight at
+// once, as when uploaders of several races share a board (throughput). Prints reports per
+// second and the latency percentiles of each; a figure, never a pass or a fail.
+//
+//     bench_board_ingest [reports] [in-flight]     (defaults 2000 and 6)
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "reports/report_urls.h"
+#include "transport/url_encoding.h"
+
+namespace {
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t rank = static_cast<size_t>(std::max(1.0, std::ceil(p / 100.0 * values.size())));
+    return values[std::min(rank, values.size()) - 1];
+}
+
+// The i-th report of an endless race: next starter, on course, finish, in turn, bibs 1 to 999.
+QUrl reportUrl(const std::string& base, int i) {
+    const int bib = i / 3 % 999 + 1;
+    std::string url;
+    switch (i % 3) {
+        case 0:
+            url = sokuho::statusReportUrl(base, "AL2026121501", sokuho::ReportKind::NextStart, bib,
+                                          "1", "9:05:07");
+            break;
+        case 1:
+            url = sokuho::statusReportUrl(base, "AL2026121501", sokuho::ReportKind::OnCourse, bib,
+                                          "1", "9:05:07");
+            break;
+        default: {
+            char time[16];
+            std::snprintf(time, sizeof time, "%d:%02d.%02d", 1 + bib % 2, bib % 60, bib % 100);
+            url = sokuho::finishReportUrl(base, "AL2026121501", bib, "1", time, "9:05:06.0000",
+                                          "9:05:07");
+        }
+    }
+    const sokuho::HttpUrl http = sokuho::splitHttpUrl(url);
+    return QUrl::fromEncoded(
+        QByteArray::fromStdString(http.authority() + sokuho::encodeRequestTarget(http.target)));
+}
+
+struct Outcome {
+    int answered = 0;
+    int failed = 0;
+    double seconds = 0;
+    std::vector<double> latenciesMs;
+};
+
+// Sends `count` reports keeping `inFlight` requests open; ends when all are answered.
+Outcome run(QNetworkAccessManager& network, const std::string& base, int first, int count,
+            int inFlight) {
+    Outcome outcome;
+    QElapsedTimer wall;
+    wall.start();
+    int issued = 0;
+    std::function<void()> issue = [&] {
+        if (issued >= count) return;
+        const int i = first + issued++;
+        QElapsedTimer* clock = new QElapsedTimer;
+        clock->start();
+        QNetworkReply* reply = network.get(QNetworkRequest(reportUrl(base, i)));
+        QObject::connect(reply, &QNetworkReply::finished, [&, reply, clock] {
+            outcome.latenciesMs.push_back(clock->nsecsElapsed() / 1e6);
+            delete clock;
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            (status == 200 ? outcome.answered : outcome.failed)++;
+            reply->deleteLater();
+            if (outcome.answered + outcome.failed == count) {
+                QCoreApplication::exit(0);
+            } else {
+                issue();
+            }
+        });
+    };
+    for (int k = 0; k < inFlight; ++k) issue();
+    QCoreApplication::exec();
+    outcome.seconds = wall.nsecsElapsed() / 1e9;
+    return outcome;
+}
+
+// User + system CPU seconds the process has used so far (Linux).
+double cpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
+           double(sysconf(_SC_CLK_TCK));
+}
+
+void print(const char* what, const Outcome& o) {
+    std::printf(
+        "%-28s %6d answered 200, %d failed, %7.0f reports/s, latency p50 %.2f ms, p99 %.2f ms, max "
+        "%.2f ms\n",
+        what, o.answered, o.failed, o.answered / o.seconds, percentile(o.latenciesMs, 50),
+        percentile(o.latenciesMs, 99), percentile(o.latenciesMs, 100));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+    const int inFlight = argc > 2 ? std::max(1, std::atoi(argv[2])) : 6;
+
+    QTemporaryDir data;
+    QProcess board;
+    board.setProgram(QStringLiteral(SOKUHO_BOARD_EXE));
+    board.setArguments({"--listen", "127.0.0.1:0", "--data", data.path()});
+    board.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    board.start();
+    QByteArray out;
+    while (!out.contains('\n') && board.waitForReadyRead(10'000))
+        out += board.readAllStandardOutput();
+    const int at = out.indexOf("127.0.0.1:");
+    if (at < 0) {
+        std::fprintf(stderr, "the board did not start: %s\n", out.constData());
+        return 1;
+    }
+    const std::string base =
+        "http://127.0.0.1:" + std::to_string(out.mid(at + 10).split('/').first().toInt()) +
+        "/zefa/";
+
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    run(network, base, 0, 50, 1);  // warm-up: connections open, the database made
+    const double cpu0 = cpuSeconds(board.processId());
+    const Outcome one = run(network, base, 50, count / 4, 1);
+    const double cpu1 = cpuSeconds(board.processId());
+    const Outcome many = run(network, base, 50 + count / 4, count, inFlight);
+    const double cpu2 = cpuSeconds(board.processId());
+    std::printf("durable ingest to sokuho-board on 127.0.0.1 (%s)\n", qPrintable(data.path()));
+    print("one at a time", one);
+    print(qPrintable(QStringLiteral("%1 in flight").arg(inFlight)), many);
+    std::printf("board CPU per report: %.3f ms one at a time, %.3f ms with %d in flight\n",
+                (cpu1 - cpu0) * 1000 / std::max(1, one.answered),
+                (cpu2 - cpu1) * 1000 / std::max(1, many.answered), inFlight);
+
+    board.terminate();
+    board.waitForFinished(10'000);
+    return one.failed + many.failed == 0 ? 0 : 1;
+}
