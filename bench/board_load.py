@@ -204,6 +204,7 @@ async def viewers_main(a):
     idle = await ingest_elsewhere(a.port, a.ingest, 1)
     idle_cpu = (cpu_ms(a.pid) - cpu0) / a.ingest
     line("ingest, no viewer:", idle)
+    sys.stdout.flush()
     before = rss_mb(a.pid)
     # The viewers are spread over one process per core, so that reading 2,000 notices in
     # Python does not stand in line behind itself and count as the board's delay.
@@ -215,7 +216,7 @@ async def viewers_main(a):
         watchers.append(await asyncio.create_subprocess_exec(
             sys.executable, os.path.abspath(__file__), "watch", "--port", str(a.port),
             "--viewers", str(n), "--offset", str(k * per),
-            stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE))
+            stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE, limit=1 << 28))
     for w in watchers:
         if (await w.stdout.readline()).strip() != b"ready":
             raise RuntimeError("a viewer process did not connect")
@@ -223,6 +224,7 @@ async def viewers_main(a):
         a.viewers, a.procs, time.perf_counter() - t0))
     c = HttpClient()
     await c.open(a.port)
+    t1 = time.perf_counter()
     sent = []  # (version, time of the 200)
     for i in range(10_000, 10_000 + a.reports):
         await c.get(report_target(i))
@@ -230,8 +232,13 @@ async def viewers_main(a):
         await asyncio.sleep(a.gap)
         sent.append((await run_version(a.port), t))
     c.close()
+    print("  %d reports, one every %.1f s, in %.1f s" % (a.reports, a.gap, time.perf_counter() - t1),
+          flush=True)
+    t1 = time.perf_counter()
     cpu0 = cpu_ms(a.pid)
     busy = await ingest_elsewhere(a.port, a.ingest, 20_000)
+    print("  %d reports one after another in %.1f s" % (a.ingest, time.perf_counter() - t1),
+          flush=True)
     busy_cpu = (cpu_ms(a.pid) - cpu0) / a.ingest
     rss, hwm = rss_mb(a.pid)
     seen = []

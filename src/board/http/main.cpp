@@ -54,6 +54,10 @@ void printLine(const QString& text, FILE* to = stdout) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Qt's own event loop rather than GLib's: GLib keeps socket notifiers in a list, and each
+    // write to a viewer turns its notifier on and off, so one notice to 2,000 viewers cost the
+    // board some 100 ms of CPU and every report waited behind it. Qt's loop keeps them in a hash.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sokuho-board"));
 
