@@ -2,6 +2,7 @@
 """Load for sokuho-board from 127.0.0.x only, bounded in count and time.
 
   board_load.py viewers --port P --pid PID [--viewers 2000] [--reports 40] [--ingest 300]
+                        [--viewer-program build/bench/board_viewers]
       Ingest latency with no viewer, then N WebSocket viewers on /live; from each report's 200
       to its notice at every viewer (p50, p95), the board's RSS, and ingest latency again with
       the viewers connected.
@@ -213,9 +214,11 @@ async def viewers_main(a):
     watchers = []
     for k in range(a.procs):
         n = min(per, a.viewers - k * per)
+        command = ([a.viewer_program, str(a.port), str(n), str(k * per)] if a.viewer_program
+                   else [sys.executable, os.path.abspath(__file__), "watch", "--port",
+                         str(a.port), "--viewers", str(n), "--offset", str(k * per)])
         watchers.append(await asyncio.create_subprocess_exec(
-            sys.executable, os.path.abspath(__file__), "watch", "--port", str(a.port),
-            "--viewers", str(n), "--offset", str(k * per),
+            *command,
             stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE, limit=1 << 28))
     for w in watchers:
         if (await w.stdout.readline()).strip() != b"ready":
@@ -306,6 +309,7 @@ def main():
     v.add_argument("--ingest", type=int, default=300)
     v.add_argument("--gap", type=float, default=0.3)
     v.add_argument("--procs", type=int, default=os.cpu_count() or 2)
+    v.add_argument("--viewer-program", help="bench/board_viewers.cpp built; else Python viewers")
     w = sub.add_parser("watch")
     w.add_argument("--port", type=int, required=True)
     w.add_argument("--viewers", type=int, required=True)

@@ -14,7 +14,7 @@ dir=${SOKUHO_BUILD_DIR:-build}
 if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOKUHO_WERROR=ON >/dev/null
 fi
-cmake --build "$dir" --target sokuho-board -- --quiet | { grep -v "^ninja: no work to do.$" || true; }
+cmake --build "$dir" --target sokuho-board board_viewers -- --quiet | { grep -v "^ninja: no work to do.$" || true; }
 board="$PWD/$dir/src/board/http/sokuho-board"
 load="$PWD/bench/board_load.py"
 viewers=${VIEWERS:-2000}
@@ -30,7 +30,8 @@ echo "date: $(date -u '+%Y-%m-%d %H:%M UTC'), load average at start: $(cut -d' '
 echo
 echo "== $viewers WebSocket viewers on one board (SQLite) =="
 start_board 127.0.0.1:0 --data "$tmp/viewers"
-python3 "$load" viewers --port "$port" --pid "$pid" --viewers "$viewers"
+python3 "$load" viewers --port "$port" --pid "$pid" --viewers "$viewers" \
+    --viewer-program "$PWD/$dir/bench/board_viewers"
 kill "$pid"
 
 echo

@@ -3,7 +3,7 @@
 // what changed. A viewer that does not read its notices is dropped rather than buffered for.
 //
 // Writing to thousands of sockets takes the board tens of milliseconds, so a notice goes out
-// a few hundred viewers per turn of the event loop: a report that arrives meanwhile is taken
+// some hundred viewers per turn of the event loop: a report that arrives meanwhile is taken
 // between two turns instead of after the last viewer. Notices reach each viewer in order.
 
 #include <QByteArray>
@@ -23,7 +23,7 @@ class LiveNotices : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxUnsentBytes = 256 * 1024;
-    static constexpr int kViewersPerTurn = 256;
+    static constexpr int kViewersPerTurn = 128;
 
     explicit LiveNotices(QObject* parent = nullptr);
     ~LiveNotices() override;

@@ -94,6 +94,10 @@ int main(int argc, char* argv[]) {
 
         const ConnectionBudget budget = budgetWithin(files);
         auto* listener = new BoundedTcpServer(budget, config.limits);
+        // Viewers come back all at once after a network blip or a restart; the default queue
+        // of 50 connections waiting to be accepted dropped the rest for the kernel to retry
+        // seconds later.
+        listener->setListenBacklogSize(4096);
         if (!listener->listen(options.address, options.port)) {
             printLine(
                 QStringLiteral("sokuho-board: cannot listen on %1: %2")
