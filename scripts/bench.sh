@@ -40,6 +40,9 @@ fi
 echo; echo "== latency from a line becoming sendable to the server receiving it"; load
 quiet "$dir/bench/bench_latency" 50
 
+echo; echo "== durable ingest through the results board's HTTP path"; load
+quiet "$dir/bench/bench_board_ingest" 2000 6
+
 echo; echo "== idle CPU while following a 10 MB log with nothing new"; load
 quiet "$dir/bench/bench_idle_cpu" "$idle_seconds"
 load

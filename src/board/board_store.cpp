@@ -98,6 +98,7 @@ void BoardStore::openSqlite() {
             throw Error(QStringLiteral("%1 cannot use a write-ahead log").arg(path_));
         }
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
         makeSchema();
     } catch (...) {
         db.close();
@@ -246,6 +247,12 @@ void BoardStore::append(const std::vector<StoredRequest*>& requests) {
     }
     if (!db.commit()) fail(db.lastError().text());
     for (std::size_t i = 0; i < requests.size(); ++i) requests[i]->id = ids[i];
+}
+
+void BoardStore::checkpoint() {
+    if (shared_) return;  // PostgreSQL's own business
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
 }
 
 void BoardStore::forEach(const std::function<void(const StoredRequest&)>& visit) const {

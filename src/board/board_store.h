@@ -50,6 +50,11 @@ public:
     // read every id up to n has seen every request committed before n.
     void append(const std::vector<StoredRequest*>& requests);
 
+    // Folds the write-ahead log into the database. SQLite would otherwise do it inside a
+    // commit every thousand pages, making that report wait; the server calls this when ingest
+    // pauses instead.
+    void checkpoint();
+
     // Every stored request in arrival order.
     void forEach(const std::function<void(const StoredRequest&)>& visit) const;
     // Those after `id`, in arrival order. Throws sokuho::Error when the store cannot be read.

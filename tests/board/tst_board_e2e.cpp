@@ -126,10 +126,6 @@ void TstBoardE2e::aSimulatedRaceArrivesWholeAndInOrder() {
         navigator_.navigate(url);
         sent.push_back(url);
     }
-    // The sample's own lines, as the follower sends them: "&send=" and the stamp appended.
-    QFile sample(QStringLiteral("/work/shared/samples/weblog-sample.txt"));
-    Q_UNUSED(sample);
-    const std::string message = text::cp932("スタートNo.１ 準備完了");
     poster_.post(textMessageUrl(board_->base(), "9:05:07"), kBoundary,
                  test::messageBody(kBoundary, QStringLiteral("スタートNo.１ 準備完了")));
     sent.push_back(textMessageUrl(board_->base(), "9:05:07"));
@@ -167,7 +163,6 @@ void TstBoardE2e::aSimulatedRaceArrivesWholeAndInOrder() {
 
     QCOMPARE(board_->json("/api/message").value("text").toString(),
              QStringLiteral("スタートNo.１ 準備完了"));
-    Q_UNUSED(message);
 }
 
 void TstBoardE2e::limitsAnswerAndKeepNothing_data() {

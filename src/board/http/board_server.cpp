@@ -68,6 +68,12 @@ BoardServer::BoardServer(BoardStore& store, BoardState& state, BoardServerConfig
       follower_(store, state) {
     connect(&webSockets_, &QWebSocketServer::newConnection, this, &BoardServer::acceptWebSockets);
     connect(&follower_, &StoreFollower::changed, this, &BoardServer::publish);
+    checkpointWhenQuiet_.setSingleShot(true);
+    checkpointWhenQuiet_.setInterval(1000);
+    connect(&checkpointWhenQuiet_, &QTimer::timeout, this, [this] {
+        store_.checkpoint();
+        commitsSinceCheckpoint_ = 0;
+    });
 }
 
 void BoardServer::serveOn(BoundedTcpServer* server) {
@@ -199,6 +205,13 @@ void BoardServer::commitWaiting() {
                     .write(std::move(w.responder));
         return;
     }
+    // Checkpoint once ingest has paused for a second; a board that never pauses still
+    // checkpoints every few thousand commits, so the log cannot grow without end.
+    if (++commitsSinceCheckpoint_ >= 5000) {
+        store_.checkpoint();
+        commitsSinceCheckpoint_ = 0;
+    }
+    checkpointWhenQuiet_.start();
     // Through the store rather than straight into the state: another board's request may have
     // been committed just before these and must be applied first.
     const Changes changes = follower_.catchUp();

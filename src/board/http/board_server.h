@@ -14,6 +14,7 @@
 #include <QHttpServerResponse>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocketServer>
 #include <vector>
 
@@ -72,6 +73,8 @@ private:
     };
     std::vector<Waiting> waiting_;
     bool commitQueued_ = false;
+    QTimer checkpointWhenQuiet_;
+    int commitsSinceCheckpoint_ = 0;
 
     BoardStore& store_;
     BoardState& state_;
