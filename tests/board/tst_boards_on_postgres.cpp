@@ -159,7 +159,9 @@ void TstBoardsOnPostgres::reportsThroughEitherBoardReachEveryViewerInOrder() {
                            "fin 1 4 1:01.00", "fin 1 5 1:02.00", "fin 1 5 1:06.00"};
     for (int i = 0; i < race.size(); ++i) QCOMPARE(send(i % 2 == 0 ? *a_ : *b_, race[i]), 200);
 
-    const int last = lastVersion(*a_);
+    // The board that took the last report has applied it before answering; the other may be
+    // a moment behind.
+    const int last = lastVersion(race.size() % 2 == 0 ? *b_ : *a_);
     for (Viewer* viewer : {&onA, &onB}) {
         QTRY_VERIFY_WITH_TIMEOUT(
             !viewer->runVersions().isEmpty() && viewer->runVersions().last() == last, 10'000);
@@ -167,7 +169,7 @@ void TstBoardsOnPostgres::reportsThroughEitherBoardReachEveryViewerInOrder() {
         std::sort(sorted.begin(), sorted.end());
         QCOMPARE(viewer->runVersions(), sorted);
     }
-    QCOMPARE(lastVersion(*b_), last);
+    QCOMPARE(lastVersion(*a_), last);
     QCOMPARE(runOf(*b_), runOf(*a_));
     QCOMPARE(feedOf(*a_), sent_);
     QCOMPARE(feedOf(*b_), sent_);
