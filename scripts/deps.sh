@@ -3,6 +3,8 @@
 set -euo pipefail
 pkgs=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-noto-cjk xvfb xauth libbenchmark-dev
       qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite)
+# The boards on a shared database are tested on a throwaway PostgreSQL cluster.
+pkgs+=(postgresql libqt6sql6-psql)
 # The results page's test drives headless Chromium through WebDriver.
 pkgs+=(chromium chromium-driver python3-selenium)
 # The package test builds, checks and unpacks the .deb.

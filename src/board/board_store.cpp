@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -13,6 +14,16 @@ namespace sokuho::board {
 
 namespace {
 
+// Advisory lock keys of the shared store: one serialises schema changes between boards that
+// start together, the other serialises appends so that ids are committed in their order.
+constexpr qint64 kSchemaLock = 0x736f6b7501;
+constexpr qint64 kAppendLock = 0x736f6b7502;
+
+// A board that cannot reach the shared database answers at once instead of holding the
+// uploader (and every viewer, the board being one thread) for the operating system's time.
+constexpr const char* kConnectOptions =
+    "connect_timeout=3;options='-c client_min_messages=warning'";
+
 QByteArray bytes(const std::string& s) {
     return QByteArray(s.data(), qsizetype(s.size()));
 }
@@ -22,14 +33,56 @@ std::string stdBytes(const QVariant& v) {
     return std::string(b.constData(), std::size_t(b.size()));
 }
 
+QString newConnectionName(const char* what) {
+    return QString::fromLatin1(what) + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Each step brings the schema from the version before it to its own; a new version appends a
+// step and never edits an old one.
+std::vector<QString> schemaSteps(bool postgres) {
+    const QString id =
+        postgres ? QStringLiteral("BIGSERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY");
+    const QString blob = postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS requests ("
+                       " id %1,"
+                       " received_ms BIGINT NOT NULL,"
+                       " peer TEXT NOT NULL,"
+                       " script TEXT NOT NULL,"
+                       " target %2 NOT NULL,"
+                       " content_type TEXT NOT NULL,"
+                       " body %2 NOT NULL)")
+            .arg(id, blob),
+    };
+}
+
 }  // namespace
 
-BoardStore::BoardStore(const QString& folder)
-    : connection_(QStringLiteral("board-store-") +
-                  QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+struct BoardStore::Pg {
+    DatabaseAddress address;
+    QString password;
+    QString listenConnection;
+    std::function<void()> wake;
+    bool listening = false;
+};
+
+BoardStore::BoardStore(const QString& folder) : connection_(newConnectionName("board-store-")) {
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("cannot create the data folder %1").arg(folder));
     path_ = QDir(folder).filePath(QString::fromLatin1(kFileName));
+    openSqlite();
+}
+
+BoardStore::BoardStore(const DatabaseAddress& address, const QString& password)
+    : connection_(newConnectionName("board-store-")), shared_(true), pg_(std::make_unique<Pg>()) {
+    path_ = address.shown();
+    pg_->address = address;
+    pg_->password = password;
+    pg_->listenConnection = newConnectionName("board-listen-");
+    openShared();
+}
+
+void BoardStore::openSqlite() {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     db.setDatabaseName(path_);
     if (!db.open()) {
@@ -46,28 +99,7 @@ BoardStore::BoardStore(const QString& folder)
         }
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
         exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
-        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS board_schema (version INTEGER NOT NULL)"));
-        exec(
-            QStringLiteral("CREATE TABLE IF NOT EXISTS requests ("
-                           " id INTEGER PRIMARY KEY,"
-                           " received_ms BIGINT NOT NULL,"
-                           " peer TEXT NOT NULL,"
-                           " script TEXT NOT NULL,"
-                           " target BLOB NOT NULL,"
-                           " content_type TEXT NOT NULL,"
-                           " body BLOB NOT NULL)"));
-        QSqlQuery version(db);
-        if (!version.exec(QStringLiteral("SELECT MAX(version) FROM board_schema")) ||
-            !version.next())
-            throw Error(QStringLiteral("cannot read the schema version of %1").arg(path_));
-        if (version.value(0).isNull()) {
-            exec(QStringLiteral("INSERT INTO board_schema (version) VALUES (%1)")
-                     .arg(kSchemaVersion));
-        } else if (version.value(0).toInt() > kSchemaVersion) {
-            throw Error(QStringLiteral("%1 was made by a newer board (schema %2)")
-                            .arg(path_)
-                            .arg(version.value(0).toInt()));
-        }
+        makeSchema();
     } catch (...) {
         db.close();
         db = QSqlDatabase();
@@ -76,17 +108,85 @@ BoardStore::BoardStore(const QString& folder)
     }
 }
 
-BoardStore::~BoardStore() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection_, false);
-        db.close();
+void BoardStore::openShared() {
+    for (const QString& name : {connection_, pg_->listenConnection}) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(pg_->address.host);
+        db.setPort(pg_->address.port);
+        db.setDatabaseName(pg_->address.name);
+        db.setUserName(pg_->address.user);
+        db.setPassword(pg_->password);
+        db.setConnectOptions(QString::fromLatin1(kConnectOptions));
     }
-    QSqlDatabase::removeDatabase(connection_);
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (!db.open()) {
+        const QString why = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection_);
+        QSqlDatabase::removeDatabase(pg_->listenConnection);
+        throw Error(QStringLiteral("cannot open %1: %2").arg(path_, why.trimmed()));
+    }
+    try {
+        if (!db.transaction())
+            throw Error(QStringLiteral("%1: %2").arg(path_, db.lastError().text()));
+        exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock));
+        makeSchema();
+        if (!db.commit()) throw Error(QStringLiteral("%1: %2").arg(path_, db.lastError().text()));
+    } catch (...) {
+        db.rollback();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection_);
+        QSqlDatabase::removeDatabase(pg_->listenConnection);
+        throw;
+    }
+}
+
+void BoardStore::makeSchema() {
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS board_schema (version INTEGER NOT NULL)"));
+    QSqlQuery version(db);
+    if (!version.exec(QStringLiteral("SELECT MAX(version) FROM board_schema")) || !version.next())
+        throw Error(QStringLiteral("cannot read the schema version of %1").arg(path_));
+    const int found = version.value(0).isNull() ? 0 : version.value(0).toInt();
+    version.finish();
+    if (found > kSchemaVersion)
+        throw Error(
+            QStringLiteral("%1 was made by a newer board (schema %2)").arg(path_).arg(found));
+    const std::vector<QString> steps = schemaSteps(shared_);
+    static_assert(kSchemaVersion >= 1);
+    if (int(steps.size()) != kSchemaVersion)
+        throw Error(QStringLiteral("the board knows no way to schema %1").arg(kSchemaVersion));
+    for (int v = found; v < kSchemaVersion; ++v) exec(steps[std::size_t(v)]);
+    if (found < kSchemaVersion) {
+        exec(QStringLiteral("DELETE FROM board_schema"));
+        exec(QStringLiteral("INSERT INTO board_schema (version) VALUES (%1)").arg(kSchemaVersion));
+    }
+}
+
+BoardStore::~BoardStore() {
+    for (const QString& name : {connection_, pg_ ? pg_->listenConnection : QString()}) {
+        if (name.isEmpty()) continue;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
 }
 
 void BoardStore::exec(const QString& sql) const {
     QSqlQuery query(QSqlDatabase::database(connection_, false));
     if (!query.exec(sql)) throw Error(QStringLiteral("%1: %2").arg(sql, query.lastError().text()));
+}
+
+void BoardStore::reopenIfLost() const {
+    if (!lost_) return;
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    db.close();
+    if (!db.open())
+        throw Error(QStringLiteral("cannot reach %1: %2").arg(path_, db.lastError().text()));
+    lost_ = false;
 }
 
 void BoardStore::append(StoredRequest& request) {
@@ -95,12 +195,33 @@ void BoardStore::append(StoredRequest& request) {
 
 void BoardStore::append(const std::vector<StoredRequest*>& requests) {
     if (requests.empty()) return;
+    reopenIfLost();
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (!db.transaction()) throw Error(QStringLiteral("store: %1").arg(db.lastError().text()));
+    if (!db.transaction()) {
+        // A shared database may have restarted since the last request: nothing was sent yet,
+        // so one new connection and a second try cannot store anything twice.
+        if (!shared_) throw Error(QStringLiteral("store: %1").arg(db.lastError().text()));
+        lost_ = true;
+        reopenIfLost();
+        if (!db.transaction()) {
+            lost_ = true;
+            throw Error(QStringLiteral("store: %1").arg(db.lastError().text()));
+        }
+    }
+    const auto fail = [&](const QString& why) {
+        db.rollback();
+        lost_ = shared_;  // cheap to make again, and the connection may be what failed
+        throw Error(QStringLiteral("store: %1").arg(why));
+    };
     QSqlQuery insert(db);
-    insert.prepare(QStringLiteral(
-        "INSERT INTO requests (received_ms, peer, script, target, content_type, body)"
-        " VALUES (?, ?, ?, ?, ?, ?)"));
+    if (shared_) {
+        if (!insert.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kAppendLock)))
+            fail(insert.lastError().text());
+    }
+    insert.prepare(
+        QStringLiteral("INSERT INTO requests (received_ms, peer, script, target, content_type, "
+                       "body) VALUES (?, ?, ?, ?, ?, ?)") +
+        (shared_ ? QStringLiteral(" RETURNING id") : QString()));
     std::vector<long long> ids;
     for (StoredRequest* r : requests) {
         insert.addBindValue(r->receivedMs);
@@ -109,33 +230,48 @@ void BoardStore::append(const std::vector<StoredRequest*>& requests) {
         insert.addBindValue(bytes(r->target));
         insert.addBindValue(QString::fromStdString(r->contentType));
         insert.addBindValue(bytes(r->body));
-        if (!insert.exec()) {
-            const QString why = insert.lastError().text();
-            db.rollback();
-            throw Error(QStringLiteral("store: %1").arg(why));
+        if (!insert.exec()) fail(insert.lastError().text());
+        if (shared_) {
+            if (!insert.next()) fail(QStringLiteral("no id returned"));
+            ids.push_back(insert.value(0).toLongLong());
+        } else {
+            ids.push_back(insert.lastInsertId().toLongLong());
         }
-        ids.push_back(insert.lastInsertId().toLongLong());
     }
-    if (!db.commit()) {
-        const QString why = db.lastError().text();
-        db.rollback();
-        throw Error(QStringLiteral("store: %1").arg(why));
+    insert.finish();
+    if (shared_) {
+        // Delivered to every listening board when, and only when, the transaction commits.
+        QSqlQuery notify(db);
+        if (!notify.exec(QStringLiteral("NOTIFY %1").arg(QLatin1String(kChannel))))
+            fail(notify.lastError().text());
     }
+    if (!db.commit()) fail(db.lastError().text());
     for (std::size_t i = 0; i < requests.size(); ++i) requests[i]->id = ids[i];
 }
 
 void BoardStore::checkpoint() {
+    if (shared_) return;  // PostgreSQL's own business
     QSqlQuery query(QSqlDatabase::database(connection_, false));
     query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
 }
 
 void BoardStore::forEach(const std::function<void(const StoredRequest&)>& visit) const {
+    forEachAfter(0, visit);
+}
+
+void BoardStore::forEachAfter(long long id,
+                              const std::function<void(const StoredRequest&)>& visit) const {
+    reopenIfLost();
     QSqlQuery query(QSqlDatabase::database(connection_, false));
     query.setForwardOnly(true);
-    if (!query.exec(
-            QStringLiteral("SELECT id, received_ms, peer, script, target, content_type, body"
-                           " FROM requests ORDER BY id")))
+    query.prepare(
+        QStringLiteral("SELECT id, received_ms, peer, script, target, content_type, body"
+                       " FROM requests WHERE id > ? ORDER BY id"));
+    query.addBindValue(id);
+    if (!query.exec()) {
+        lost_ = shared_;
         throw Error(QStringLiteral("store: %1").arg(query.lastError().text()));
+    }
     while (query.next()) {
         StoredRequest r;
         r.id = query.value(0).toLongLong();
@@ -147,6 +283,31 @@ void BoardStore::forEach(const std::function<void(const StoredRequest&)>& visit)
         r.body = stdBytes(query.value(6));
         visit(r);
     }
+}
+
+bool BoardStore::listen(const std::function<void()>& wake) {
+    if (!shared_) return false;
+    QSqlDatabase db = QSqlDatabase::database(pg_->listenConnection, false);
+    if (!pg_->wake) {
+        QObject::connect(db.driver(), &QSqlDriver::notification, [pg = pg_.get()](const QString&) {
+            if (pg->wake) pg->wake();
+        });
+    }
+    pg_->wake = wake;
+    if (pg_->listening) {
+        // A listening connection that died says nothing; ask it something to find out.
+        QSqlQuery probe(db);
+        if (probe.exec(QStringLiteral("SELECT 1"))) return true;
+        pg_->listening = false;
+        db.close();
+    }
+    if (!db.open()) return false;
+    if (!db.driver()->subscribeToNotification(QString::fromLatin1(kChannel))) {
+        db.close();
+        return false;
+    }
+    pg_->listening = true;
+    return true;
 }
 
 }  // namespace sokuho::board

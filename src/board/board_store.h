@@ -1,16 +1,19 @@
 #pragma once
 // Every request that reaches an ingest script is kept raw, so nothing the uploader was told is
-// taken can be lost, and the board's state can always be made again from it. SQLite through
-// Qt SQL, in write-ahead-log mode with full synchronisation: when append() returns, the request
-// survives a crash of the board and of the machine.
+// taken can be lost, and the board's state can always be made again from it. By default SQLite
+// through Qt SQL, in write-ahead-log mode with full synchronisation: when append() returns, the
+// request survives a crash of the board and of the machine. Beyond one machine, several boards
+// share one PostgreSQL database: each appends, and each follows what all of them committed.
 //
-// The schema carries its version in a table of its own, and its SQL keeps to what PostgreSQL
-// also takes (BLOB becomes BYTEA there), so another store can share it.
+// The schema carries its version in a table of its own; the board makes and upgrades it, and
+// its SQL differs between the two databases only in the id and byte column types.
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "board/database_address.h"
 #include "board/ingest_report.h"
 
 namespace sokuho::board {
@@ -19,20 +22,32 @@ class BoardStore {
 public:
     static constexpr int kSchemaVersion = 1;
     static constexpr const char* kFileName = "board.sqlite";
+    // The channel on which a shared store announces each commit to every board.
+    static constexpr const char* kChannel = "sokuho_requests";
 
     // Opens (creating when needed) the database in `folder`, which is created too. Throws
     // sokuho::Error naming the problem: a folder that cannot be made, a database that cannot be
     // opened, a schema made by a newer board.
     explicit BoardStore(const QString& folder);
+
+    // Opens a shared PostgreSQL database, making or upgrading its schema. Throws sokuho::Error
+    // when it cannot; once open, a lost connection is made again by the next call that needs it.
+    BoardStore(const DatabaseAddress& address, const QString& password);
+
     ~BoardStore();
     BoardStore(const BoardStore&) = delete;
     BoardStore& operator=(const BoardStore&) = delete;
+
+    // Other boards may append to the same database.
+    bool shared() const { return shared_; }
 
     // Stores one request and gives it its id, in one committed transaction. Throws
     // sokuho::Error when it could not be stored; nothing is then kept.
     void append(StoredRequest& request);
 
     // Stores several in one transaction (one wait for the disk for all of them): all or none.
+    // In a shared store the ids are handed out in the order of the commits, so a board that has
+    // read every id up to n has seen every request committed before n.
     void append(const std::vector<StoredRequest*>& requests);
 
     // Folds the write-ahead log into the database. SQLite would otherwise do it inside a
@@ -42,14 +57,28 @@ public:
 
     // Every stored request in arrival order.
     void forEach(const std::function<void(const StoredRequest&)>& visit) const;
+    // Those after `id`, in arrival order. Throws sokuho::Error when the store cannot be read.
+    void forEachAfter(long long id, const std::function<void(const StoredRequest&)>& visit) const;
+
+    // Shared stores: `wake` runs (from the event loop) after any board commits. A lost
+    // listening connection is found and made again by the next call; false while it cannot be.
+    bool listen(const std::function<void()>& wake);
 
     QString path() const { return path_; }
 
 private:
+    struct Pg;
+    void openSqlite();
+    void openShared();
+    void makeSchema();
     void exec(const QString& sql) const;
+    void reopenIfLost() const;
 
     QString connection_;
-    QString path_;
+    QString path_;  // the file, or the shared database's address without the password
+    bool shared_ = false;
+    mutable bool lost_ = false;
+    std::unique_ptr<Pg> pg_;
 };
 
 }  // namespace sokuho::board

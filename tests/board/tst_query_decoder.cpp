@@ -95,9 +95,11 @@ void TstQueryDecoder::readsWhatTheUploadersTransportEncodes() {
     const auto query = decodeQuery(target.substr(target.find('?') + 1));
     QVERIFY(query);
     // The transport keeps an existing escape as it is, so the old server saw it undone too.
+    // (Built whole: GCC 12 at -O2 reads an assignment of "A" as an overlapping memcpy.)
     const std::string expected = value == QStringLiteral("%41") ? std::string(1, 'A') : bytes;
-    QCOMPARE(QByteArray::fromStdString(queryValue(*query, "v").value_or("?")),
-             QByteArray::fromStdString(expected));
+    const auto got = queryValue(*query, "v");
+    QVERIFY(got);
+    QCOMPARE(QByteArray::fromStdString(*got), QByteArray::fromStdString(expected));
 }
 
 QTEST_GUILESS_MAIN(TstQueryDecoder)

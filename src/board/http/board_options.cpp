@@ -41,7 +41,15 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
     const QCommandLineOption secret(
         QStringLiteral("ingest-secret"),
         QStringLiteral("Take reports from any address, but only under a secret path."));
-    parser.addOptions({help, listen, data, prefix, secret});
+    const QCommandLineOption database(
+        QStringLiteral("database"),
+        QStringLiteral("Keep the reports in a PostgreSQL database shared with other boards "
+                       "(password from PGPASSWORD or --database-password-file)."),
+        QStringLiteral("postgresql://USER@HOST:PORT/DB"));
+    const QCommandLineOption passwordFile(
+        QStringLiteral("database-password-file"),
+        QStringLiteral("File holding the database password (mode 600)."), QStringLiteral("FILE"));
+    parser.addOptions({help, listen, data, prefix, secret, database, passwordFile});
     if (!parser.parse(QStringList{QStringLiteral("sokuho-board")} + arguments))
         return OptionsError{parser.errorText()};
     if (parser.isSet(help)) return OptionsError{parser.helpText(), true};
@@ -84,6 +92,17 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
         options.prefix = p;
     }
     options.ingestSecret = parser.isSet(secret);
+    if (parser.isSet(database)) {
+        const auto address = parseDatabaseAddress(parser.value(database));
+        if (const auto* e = std::get_if<DatabaseAddressError>(&address))
+            return OptionsError{e->text};
+        options.database = std::get<DatabaseAddress>(address);
+    }
+    if (parser.isSet(passwordFile)) {
+        if (!options.database)
+            return OptionsError{QStringLiteral("--database-password-file wants --database")};
+        options.databasePasswordFile = parser.value(passwordFile);
+    }
     return options;
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // The command line of sokuho-board:
 //   sokuho-board [--listen ADDR:PORT] [--data DIR] [--prefix /zefa/] [--ingest-secret]
+//                [--database postgresql://user@host:port/db [--database-password-file FILE]]
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <variant>
+
+#include "board/database_address.h"
 
 namespace sokuho::board {
 
@@ -16,6 +20,8 @@ struct BoardOptions {
     QString dataDir;  // $XDG_DATA_HOME/sokuho-board unless given
     QByteArray prefix = "/zefa/";
     bool ingestSecret = false;
+    std::optional<DatabaseAddress> database;  // a shared PostgreSQL store instead of SQLite
+    QString databasePasswordFile;             // else PGPASSWORD, else none
 };
 
 struct OptionsError {

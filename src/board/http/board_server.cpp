@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 #include <QWebSocket>
+#include <cstdio>
 
 #include "board/board_json.h"
 #include "board/http/ingest_secret.h"
@@ -20,6 +21,10 @@ namespace {
 using Status = QHttpServerResponder::StatusCode;
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+// The API changes by the second at most as fast as a race does; a proxy or CDN in front may
+// answer a crowd from one response for a second, and revalidates by ETag after that.
+const QByteArray kSharedForASecond = "public, max-age=1";
 
 QHttpServerResponse answer(Status status, const QByteArray& contentType, const QByteArray& body,
                            const Headers& extra = {}) {
@@ -37,9 +42,10 @@ QHttpServerResponse textAnswer(Status status, const QByteArray& text, const Head
 
 // A GET answer with its entity tag; 304 when the client already holds it.
 QHttpServerResponse taggedAnswer(const QHttpServerRequest& request, const QByteArray& contentType,
-                                 const QByteArray& body, QByteArray etag = {}) {
+                                 const QByteArray& body, QByteArray etag = {},
+                                 const QByteArray& caching = "no-cache") {
     if (etag.isEmpty()) etag = entityTag(body);
-    const Headers headers{{"ETag", etag}, {"Cache-Control", "no-cache"}};
+    const Headers headers{{"ETag", etag}, {"Cache-Control", caching}};
     const QByteArray held = request.value("If-None-Match");
     for (const QByteArray& tag : held.split(',')) {
         const QByteArray t = tag.trimmed();
@@ -57,8 +63,11 @@ BoardServer::BoardServer(BoardStore& store, BoardState& state, BoardServerConfig
       store_(store),
       state_(state),
       config_(std::move(config)),
-      webSockets_(QStringLiteral("sokuho-board"), QWebSocketServer::NonSecureMode) {
+      webSockets_(QStringLiteral("sokuho-board"), QWebSocketServer::NonSecureMode),
+      pacer_([this](const Changes& changes) { sendNotices(changes); }),
+      follower_(store, state) {
     connect(&webSockets_, &QWebSocketServer::newConnection, this, &BoardServer::acceptWebSockets);
+    connect(&follower_, &StoreFollower::changed, this, &BoardServer::publish);
     checkpointWhenQuiet_.setSingleShot(true);
     checkpointWhenQuiet_.setInterval(1000);
     connect(&checkpointWhenQuiet_, &QTimer::timeout, this, [this] {
@@ -183,11 +192,18 @@ void BoardServer::commitWaiting() {
     batch.swap(waiting_);
     std::vector<StoredRequest*> requests;
     for (Waiting& w : batch) requests.push_back(&w.request);
-    QByteArray failure;
     try {
         store_.append(requests);
     } catch (const Error& e) {
-        failure = e.text().toUtf8();
+        // Not stored, so the uploader must send it again: 503 is what makes it retry. Why it
+        // failed goes to the operator's console, not to whoever sent the request.
+        std::fprintf(stderr, "sokuho-board: %s\n", e.text().toLocal8Bit().constData());
+        for (Waiting& w : batch)
+            if (w.socket)
+                textAnswer(Status::ServiceUnavailable, "503 not stored, send it again",
+                           {{"Retry-After", "1"}})
+                    .write(std::move(w.responder));
+        return;
     }
     // Checkpoint once ingest has paused for a second; a board that never pauses still
     // checkpoints every few thousand commits, so the log cannot grow without end.
@@ -196,17 +212,16 @@ void BoardServer::commitWaiting() {
         commitsSinceCheckpoint_ = 0;
     }
     checkpointWhenQuiet_.start();
+    // Through the store rather than straight into the state: another board's request may have
+    // been committed just before these and must be applied first.
+    const Changes changes = follower_.catchUp();
     for (Waiting& w : batch) {
-        if (!failure.isEmpty()) {
-            if (w.socket)
-                textAnswer(Status::InternalServerError, "500 not stored: " + failure)
-                    .write(std::move(w.responder));
-            continue;
-        }
-        const Changes changes = state_.apply(w.request);
-        if (w.socket) textAnswer(Status::Ok, "OK").write(std::move(w.responder));
-        publish(changes);
+        if (!w.socket) continue;
+        textAnswer(Status::Ok, "OK").write(std::move(w.responder));
+        // The answer leaves now, not after the notices to every viewer have been written.
+        w.socket->flush();
     }
+    publish(changes);
 }
 
 void BoardServer::api(const QHttpServerRequest& request, QTcpSocket* socket,
@@ -216,15 +231,22 @@ void BoardServer::api(const QHttpServerRequest& request, QTcpSocket* socket,
               textAnswer(Status::MethodNotAllowed, "405 the API is read-only", {{"Allow", "GET"}}));
         return;
     }
+    const auto rendered = reads_.find(path, state_.lastId(), [&] { return render(path); });
+    if (!rendered)
+        return reply(request, socket,
+                     answer(Status::NotFound, "application/json; charset=utf-8",
+                            R"({"error":"not found"})"));
+    reply(request, socket,
+          taggedAnswer(request, rendered->contentType, rendered->bytes, rendered->etag,
+                       kSharedForASecond));
+}
+
+std::optional<WebFile> BoardServer::render(const QByteArray& path) const {
     static const QByteArray json = "application/json; charset=utf-8";
     const Standings& standings = state_.standings();
-    if (path == "/api/races")
-        return reply(request, socket, taggedAnswer(request, json, racesJson(standings)));
-    if (path == "/api/message")
-        return reply(request, socket,
-                     taggedAnswer(request, json, messageJson(standings.message())));
-    if (path == "/api/feed")
-        return reply(request, socket, taggedAnswer(request, json, feedJson(state_)));
+    if (path == "/api/races") return WebFile{racesJson(standings), json, {}};
+    if (path == "/api/message") return WebFile{messageJson(standings.message()), json, {}};
+    if (path == "/api/feed") return WebFile{feedJson(state_), json, {}};
 
     // /api/races/{race}/runs/{run}[.csv]
     const QList<QByteArray> parts = path.split('/');
@@ -239,15 +261,13 @@ void BoardServer::api(const QHttpServerRequest& request, QTcpSocket* socket,
         const RunRecord* runRecord = ok && raceRecord ? raceRecord->find(run) : nullptr;
         if (runRecord) {
             const RunView view = rankRun(*raceRecord, *runRecord);
-            if (csv)
-                return reply(request, socket,
-                             taggedAnswer(request, "text/csv; charset=utf-8", runCsv(view)));
+            if (csv) return WebFile{runCsv(view), "text/csv; charset=utf-8", {}};
             const auto& d = standings.designated();
             const bool designated = d && d->race == race && d->run == run;
-            return reply(request, socket, taggedAnswer(request, json, runJson(view, designated)));
+            return WebFile{runJson(view, designated), json, {}};
         }
     }
-    reply(request, socket, answer(Status::NotFound, json, R"({"error":"not found"})"));
+    return std::nullopt;
 }
 
 void BoardServer::page(const QHttpServerRequest& request, QTcpSocket* socket,
@@ -279,6 +299,10 @@ void BoardServer::acceptWebSockets() {
 }
 
 void BoardServer::publish(const Changes& changes) {
+    pacer_.add(changes);
+}
+
+void BoardServer::sendNotices(const Changes& changes) {
     const Standings& standings = state_.standings();
     for (const auto& [race, run] : changes.runs) {
         const RaceRecord* r = standings.race(race);

@@ -22,7 +22,10 @@
 #include "board/board_store.h"
 #include "board/http/bounded_tcp_server.h"
 #include "board/http/live_notices.h"
+#include "board/http/notice_pacer.h"
+#include "board/http/rendered_reads.h"
 #include "board/http/web_files.h"
+#include "board/store_follower.h"
 
 namespace sokuho::board {
 
@@ -54,11 +57,13 @@ private:
     void ingest(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& rest,
                 const QByteArray& query);
     void api(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& path);
+    std::optional<WebFile> render(const QByteArray& path) const;
     void page(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& path);
     void acceptWebSockets();
     void reply(const QHttpServerRequest& request, QTcpSocket* socket,
                const QHttpServerResponse& response);
     void publish(const Changes& changes);
+    void sendNotices(const Changes& changes);
     void commitWaiting();
 
     struct Waiting {
@@ -77,6 +82,9 @@ private:
     WebFiles web_;
     QWebSocketServer webSockets_;
     LiveNotices live_;
+    NoticePacer pacer_;
+    StoreFollower follower_;
+    RenderedReads reads_;
     std::vector<QPointer<BoundedTcpServer>> servers_;
 };
 

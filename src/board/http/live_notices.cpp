@@ -4,7 +4,10 @@
 
 namespace sokuho::board {
 
-LiveNotices::LiveNotices(QObject* parent) : QObject(parent) {}
+LiveNotices::LiveNotices(QObject* parent) : QObject(parent) {
+    turn_.setInterval(0);
+    connect(&turn_, &QTimer::timeout, this, &LiveNotices::sendSome);
+}
 
 LiveNotices::~LiveNotices() {
     for (QWebSocket* s : std::as_const(sockets_)) {
@@ -24,16 +27,28 @@ void LiveNotices::add(std::unique_ptr<QWebSocket> socket) {
 }
 
 void LiveNotices::send(const QByteArray& notice) {
-    const QString text = QString::fromUtf8(notice);
-    const auto sockets = sockets_;
-    for (QWebSocket* s : sockets) {
-        if (s->bytesToWrite() > kMaxUnsentBytes) {
-            s->abort();
-            drop(s);
-            continue;
+    if (sockets_.isEmpty()) return;
+    fanOuts_.push_back(FanOut{QString::fromUtf8(notice), sockets_.values(), 0});
+    if (!turn_.isActive()) turn_.start();
+}
+
+void LiveNotices::sendSome() {
+    int budget = kViewersPerTurn;
+    while (!fanOuts_.empty() && budget > 0) {
+        FanOut& fanOut = fanOuts_.front();
+        while (fanOut.next < fanOut.viewers.size() && budget-- > 0) {
+            QWebSocket* s = fanOut.viewers[fanOut.next++];
+            if (!sockets_.contains(s)) continue;  // left since: compared, never touched
+            if (s->bytesToWrite() > kMaxUnsentBytes) {
+                s->abort();
+                drop(s);
+                continue;
+            }
+            s->sendTextMessage(fanOut.text);
         }
-        s->sendTextMessage(text);
+        if (fanOut.next >= fanOut.viewers.size()) fanOuts_.pop_front();
     }
+    if (fanOuts_.empty()) turn_.stop();
 }
 
 void LiveNotices::drop(QWebSocket* socket) {

@@ -8,6 +8,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "board/board_state.h"
 #include "board/board_store.h"
@@ -15,6 +17,7 @@
 #include "board/http/board_server.h"
 #include "board/http/bounded_tcp_server.h"
 #include "board/http/ingest_secret.h"
+#include "board/http/open_file_limit.h"
 #include "platform/error.h"
 
 using namespace sokuho;
@@ -33,6 +36,16 @@ void onSignal(int) {
     [[maybe_unused]] const auto n = ::write(signalPipe[1], &byte, 1);
 }
 
+std::unique_ptr<BoardStore> openStore(const BoardOptions& options) {
+    if (!options.database) return std::make_unique<BoardStore>(options.dataDir);
+    QString password;
+    if (!options.databasePasswordFile.isEmpty())
+        password = readPasswordFile(options.databasePasswordFile);
+    else if (const char* fromEnvironment = std::getenv("PGPASSWORD"))
+        password = QString::fromLocal8Bit(fromEnvironment);
+    return std::make_unique<BoardStore>(*options.database, password);
+}
+
 void printLine(const QString& text, FILE* to = stdout) {
     std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
     std::fflush(to);
@@ -41,6 +54,10 @@ void printLine(const QString& text, FILE* to = stdout) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Qt's own event loop rather than GLib's: GLib keeps socket notifiers in a list, and each
+    // write to a viewer turns its notifier on and off, so one notice to 2,000 viewers cost the
+    // board some 100 ms of CPU and every report waited behind it. Qt's loop keeps them in a hash.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sokuho-board"));
 
@@ -69,11 +86,18 @@ int main(int argc, char* argv[]) {
         config.prefix = options.prefix;
         if (options.ingestSecret) config.token = loadOrCreateIngestToken(options.dataDir);
 
-        BoardStore store(options.dataDir);
+        const std::unique_ptr<BoardStore> opened = openStore(options);
+        BoardStore& store = *opened;
         BoardState state;
         store.forEach([&state](const StoredRequest& r) { state.apply(r); });
+        const long long files = raiseOpenFileLimit();
 
-        auto* listener = new BoundedTcpServer({}, config.limits);
+        const ConnectionBudget budget = budgetWithin(files);
+        auto* listener = new BoundedTcpServer(budget, config.limits);
+        // Viewers come back all at once after a network blip or a restart; the default queue
+        // of 50 connections waiting to be accepted dropped the rest for the kernel to retry
+        // seconds later.
+        listener->setListenBacklogSize(4096);
         if (!listener->listen(options.address, options.port)) {
             printLine(
                 QStringLiteral("sokuho-board: cannot listen on %1: %2")
@@ -92,6 +116,14 @@ int main(int argc, char* argv[]) {
                           .arg(origin, QString::fromUtf8(config.prefix),
                                QString::fromLatin1(config.token)));
         }
+        printLine(QStringLiteral("reports kept in %1").arg(store.path()));
+        printLine(
+            QStringLiteral("open files: %1; connections: up to %2 from this machine, %3 "
+                           "from others, %4 from any one address")
+                .arg(files < 0 ? QStringLiteral("no limit") : QStringLiteral("up to %1").arg(files))
+                .arg(budget.loopback)
+                .arg(budget.remoteTotal)
+                .arg(budget.perRemoteAddress));
         return app.exec();
     } catch (const Error& e) {
         printLine(QStringLiteral("sokuho-board: ") + e.text(), stderr);

@@ -1,0 +1,58 @@
+#include "board/store_follower.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/error.h"
+
+namespace sokuho::board {
+
+Changes merged(Changes into, const Changes& more) {
+    for (const auto& run : more.runs)
+        if (std::find(into.runs.begin(), into.runs.end(), run) == into.runs.end())
+            into.runs.push_back(run);
+    into.message = into.message || more.message;
+    into.designated = into.designated || more.designated;
+    into.races = into.races || more.races;
+    return into;
+}
+
+StoreFollower::StoreFollower(BoardStore& store, BoardState& state, QObject* parent)
+    : QObject(parent), store_(store), state_(state) {
+    if (!store_.shared()) return;
+    store_.listen([this] { wake(); });
+    timer_.setInterval(kCatchUpMs);
+    connect(&timer_, &QTimer::timeout, this, &StoreFollower::tick);
+    timer_.start();
+}
+
+Changes StoreFollower::catchUp() {
+    Changes changes;
+    try {
+        store_.forEachAfter(state_.lastId(), [&](const StoredRequest& r) {
+            changes = merged(std::move(changes), state_.apply(r));
+        });
+        if (!reachable_) {
+            std::fprintf(stderr, "sokuho-board: the store answers again\n");
+            reachable_ = true;
+        }
+    } catch (const Error& e) {
+        // Said once per outage, not every two seconds.
+        if (reachable_)
+            std::fprintf(stderr, "sokuho-board: %s\n", e.text().toLocal8Bit().constData());
+        reachable_ = false;
+    }
+    return changes;
+}
+
+void StoreFollower::wake() {
+    const Changes changes = catchUp();
+    if (changes.any()) emit changed(changes);
+}
+
+void StoreFollower::tick() {
+    store_.listen([this] { wake(); });
+    wake();
+}
+
+}  // namespace sokuho::board
