@@ -10,6 +10,7 @@
 #include "support/fakes.h"
 #include "support/recording_follower_view.h"
 #include "support/temp_wine_prefix.h"
+#include "transport/send_failure.h"
 #include "transport/url_encoding.h"
 #include "upload/follow_checkpoint.h"
 #include "upload/log_file_selection.h"
@@ -272,6 +273,11 @@ void TestFollowerMemory::lineNoRetryCanMend_data() {
     QTest::newRow("host refused before sending, Yes") << blankHost << true << true;
     QTest::newRow("host refused before sending, No") << blankHost << true << false;
     QTest::newRow("refused connection: the retry prompt") << refused << false << false;
+    const QByteArray notFound = line(2) + "&status404";
+    QTest::newRow("server refuses for good (404), Yes goes on") << notFound << true << true;
+    QTest::newRow("server refuses for good (404), No halts") << notFound << true << false;
+    QTest::newRow("server busy (503): the retry prompt")
+        << line(2) + "&status503" << false << false;
 }
 
 void TestFollowerMemory::lineNoRetryCanMend() {
@@ -285,6 +291,10 @@ void TestFollowerMemory::lineNoRetryCanMend() {
         splitHttpUrl(url);
         if (url.find("&refuse") != std::string::npos)
             throw Error(QStringLiteral("connection refused"));
+        if (url.find("&status404") != std::string::npos)
+            throw statusFailure(404, QStringLiteral("Not Found"));
+        if (url.find("&status503") != std::string::npos)
+            throw statusFailure(503, QStringLiteral("Service Unavailable"));
     };
     const QList<QByteArray> lines{line(1), bad, line(3), line(4)};
     run.write(lines);
@@ -306,7 +316,8 @@ void TestFollowerMemory::lineNoRetryCanMend() {
              qPrintable(question));
     // The failure's own words, as the navigator gave them.
     QVERIFY(question.contains(QStringLiteral("not a URL")) ||
-            question.contains(QStringLiteral("refused: the server address")));
+            question.contains(QStringLiteral("refused: the server address")) ||
+            question.contains(QStringLiteral("HTTP 404 Not Found")));
     QCOMPARE(run.fakes.dialogs.yesDefaults, QList<bool>{false});
 
     if (answer) {
