@@ -1,6 +1,8 @@
 // The follower in virtual time: which lines go, in what order and pace, and where the cursor
 // stands after growth, shrink, failures and the operator acting between two lines.
 
+#include <QDateTime>
+#include <QFile>
 #include <QtTest>
 
 #include "platform/cp932_text.h"
@@ -206,6 +208,12 @@ void TestLogFollower::rewriteOfTheSameSize() {
     if (!after.isEmpty()) {
         QCOMPARE(after.size(), before.size());
         rig.write(after);
+        // A rewrite within the time stamp's resolution is found by every 10th tick (the wake
+        // tests cover it); here the rewrite comes later, as a timing application's does.
+        QFile file(rig.prefix.local(kLogPath));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                 QFileDevice::FileModificationTime));
     }
     rig.fakes.navigator.urls.clear();
     rig.follower.tick();
