@@ -1,20 +1,17 @@
 #include "board/multipart_reader.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/ascii.h"
 
 namespace sokuho::board {
 
 namespace {
 
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (lower(s[i]) != lower(prefix[i])) return false;
+        if (ascii::toLower(s[i]) != ascii::toLower(prefix[i])) return false;
     }
     return true;
 }
@@ -24,8 +21,8 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 }
 
 std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && ascii::isSpaceOrTab(s.front())) s.remove_prefix(1);
+    while (!s.empty() && ascii::isSpaceOrTab(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -39,7 +36,7 @@ std::vector<std::pair<std::string, std::string>> headerParameters(std::string_vi
         const auto eq = value.find('=');
         if (eq == std::string_view::npos) break;
         std::string name(trimBlanks(value.substr(0, eq)));
-        std::transform(name.begin(), name.end(), name.begin(), lower);
+        std::transform(name.begin(), name.end(), name.begin(), ascii::toLower);
         value.remove_prefix(eq + 1);
         value = trimBlanks(value);
         std::string v;

@@ -2,41 +2,24 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace sokuho {
 
 namespace {
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (ascii::toLower(a[i]) != ascii::toLower(b[i])) return false;
     }
     return true;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && ascii::isSpaceOrTab(s.front())) s.remove_prefix(1);
+    while (!s.empty() && ascii::isSpaceOrTab(s.back())) s.remove_suffix(1);
     return s;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // A decimal length of up to 18 digits (far beyond any answer, far below overflow).
@@ -45,7 +28,7 @@ std::optional<std::uint64_t> parseLength(std::string_view s) {
     if (s.empty() || s.size() > 18) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : s) {
-        if (!isDigit(c)) return std::nullopt;
+        if (!ascii::isDigit(c)) return std::nullopt;
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
     return value;
@@ -184,13 +167,14 @@ void HttpResponseReader::onStatusLine(const std::string& line) {
     rest.remove_prefix(5);
     std::size_t versionLength = 0;
     while (versionLength < rest.size() &&
-           (isDigit(rest[versionLength]) || rest[versionLength] == '.'))
+           (ascii::isDigit(rest[versionLength]) || rest[versionLength] == '.'))
         ++versionLength;
-    if (versionLength == 0 || versionLength >= rest.size() || !isBlank(rest[versionLength]))
+    if (versionLength == 0 || versionLength >= rest.size() ||
+        !ascii::isSpaceOrTab(rest[versionLength]))
         return fail("not an HTTP answer");
     rest = trimmed(rest.substr(versionLength));
-    if (rest.size() < 3 || !isDigit(rest[0]) || !isDigit(rest[1]) || !isDigit(rest[2]) ||
-        (rest.size() > 3 && !isBlank(rest[3])))
+    if (rest.size() < 3 || !ascii::isDigit(rest[0]) || !ascii::isDigit(rest[1]) ||
+        !ascii::isDigit(rest[2]) || (rest.size() > 3 && !ascii::isSpaceOrTab(rest[3])))
         return fail("not an HTTP answer");
     const int status = (rest[0] - '0') * 100 + (rest[1] - '0') * 10 + (rest[2] - '0');
     if (status < 100) return fail("not an HTTP answer");
@@ -206,7 +190,7 @@ void HttpResponseReader::onHeaderLine(const std::string& line) {
     if (headBytes_ > limits_.maxHeadBytes) return fail("the answer's head is too large");
     if (line.empty()) return onHeadEnd();
 
-    if (isBlank(line.front())) {
+    if (ascii::isSpaceOrTab(line.front())) {
         // An old-style folded line continues the header before it.
         if (!headers_.empty()) {
             const auto more = trimmed(line);
@@ -222,7 +206,7 @@ void HttpResponseReader::onHeaderLine(const std::string& line) {
     if (colon == std::string::npos || colon == 0) return;  // not a header; passed over
     const std::string_view name = std::string_view(line).substr(0, colon);
     for (char c : name) {
-        if (isBlank(c)) return;
+        if (ascii::isSpaceOrTab(c)) return;
     }
     if (headers_.size() >= limits_.maxHeaders) return fail("the answer has too many headers");
     headers_.emplace_back(std::string(name),
@@ -286,7 +270,7 @@ void HttpResponseReader::onChunkSizeLine(const std::string& line) {
     if (size.empty() || size.size() > 15) return fail("a chunk size of the answer is not readable");
     std::uint64_t value = 0;
     for (char c : size) {
-        const int digit = hexValue(c);
+        const int digit = ascii::hexValue(c);
         if (digit < 0) return fail("a chunk size of the answer is not readable");
         value = value * 16 + static_cast<std::uint64_t>(digit);
     }
