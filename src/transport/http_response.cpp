@@ -8,23 +8,9 @@ namespace sokuho {
 
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii::toLower(a[i]) != ascii::toLower(b[i])) return false;
-    }
-    return true;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && ascii::isSpaceOrTab(s.front())) s.remove_prefix(1);
-    while (!s.empty() && ascii::isSpaceOrTab(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // A decimal length of up to 18 digits (far beyond any answer, far below overflow).
 std::optional<std::uint64_t> parseLength(std::string_view s) {
-    s = trimmed(s);
+    s = ascii::trimSpaceOrTab(s);
     if (s.empty() || s.size() > 18) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : s) {
@@ -112,7 +98,7 @@ HttpResponseReader::State HttpResponseReader::finish() {
 
 std::optional<std::string> HttpResponseReader::header(std::string_view name) const {
     for (const auto& [key, value] : headers_) {
-        if (sameName(key, name)) return value;
+        if (ascii::equalNoCase(key, name)) return value;
     }
     return std::nullopt;
 }
@@ -120,7 +106,7 @@ std::optional<std::string> HttpResponseReader::header(std::string_view name) con
 std::vector<std::string> HttpResponseReader::headerValues(std::string_view name) const {
     std::vector<std::string> values;
     for (const auto& [key, value] : headers_) {
-        if (sameName(key, name)) values.push_back(value);
+        if (ascii::equalNoCase(key, name)) values.push_back(value);
     }
     return values;
 }
@@ -172,7 +158,7 @@ void HttpResponseReader::onStatusLine(const std::string& line) {
     if (versionLength == 0 || versionLength >= rest.size() ||
         !ascii::isSpaceOrTab(rest[versionLength]))
         return fail("not an HTTP answer");
-    rest = trimmed(rest.substr(versionLength));
+    rest = ascii::trimSpaceOrTab(rest.substr(versionLength));
     if (rest.size() < 3 || !ascii::isDigit(rest[0]) || !ascii::isDigit(rest[1]) ||
         !ascii::isDigit(rest[2]) || (rest.size() > 3 && !ascii::isSpaceOrTab(rest[3])))
         return fail("not an HTTP answer");
@@ -180,7 +166,7 @@ void HttpResponseReader::onStatusLine(const std::string& line) {
     if (status < 100) return fail("not an HTTP answer");
 
     status_ = status;
-    reason_ = std::string(trimmed(rest.substr(3)));
+    reason_ = std::string(ascii::trimSpaceOrTab(rest.substr(3)));
     headers_.clear();
     step_ = Step::HeaderLines;
 }
@@ -193,7 +179,7 @@ void HttpResponseReader::onHeaderLine(const std::string& line) {
     if (ascii::isSpaceOrTab(line.front())) {
         // An old-style folded line continues the header before it.
         if (!headers_.empty()) {
-            const auto more = trimmed(line);
+            const auto more = ascii::trimSpaceOrTab(line);
             if (!more.empty()) {
                 auto& value = headers_.back().second;
                 if (!value.empty()) value.push_back(' ');
@@ -209,8 +195,9 @@ void HttpResponseReader::onHeaderLine(const std::string& line) {
         if (ascii::isSpaceOrTab(c)) return;
     }
     if (headers_.size() >= limits_.maxHeaders) return fail("the answer has too many headers");
-    headers_.emplace_back(std::string(name),
-                          std::string(trimmed(std::string_view(line).substr(colon + 1))));
+    headers_.emplace_back(
+        std::string(name),
+        std::string(ascii::trimSpaceOrTab(std::string_view(line).substr(colon + 1))));
 }
 
 void HttpResponseReader::onHeadEnd() {
@@ -236,7 +223,8 @@ void HttpResponseReader::onHeadEnd() {
         std::string_view last(codings.back());
         if (const auto comma = last.rfind(','); comma != std::string_view::npos)
             last.remove_prefix(comma + 1);
-        step_ = sameName(trimmed(last), "chunked") ? Step::ChunkSize : Step::BodyToClose;
+        step_ = ascii::equalNoCase(ascii::trimSpaceOrTab(last), "chunked") ? Step::ChunkSize
+                                                                           : Step::BodyToClose;
         return;
     }
 
@@ -266,7 +254,7 @@ void HttpResponseReader::onHeadEnd() {
 void HttpResponseReader::onChunkSizeLine(const std::string& line) {
     std::string_view size(line);
     if (const auto end = size.find(';'); end != std::string_view::npos) size = size.substr(0, end);
-    size = trimmed(size);
+    size = ascii::trimSpaceOrTab(size);
     if (size.empty() || size.size() > 15) return fail("a chunk size of the answer is not readable");
     std::uint64_t value = 0;
     for (char c : size) {
