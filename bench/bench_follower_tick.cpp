@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/services.h"
+#include "support/weblog_lines.h"
 #include "upload/follower_view.h"
 #include "upload/log_follower.h"
 
@@ -75,32 +76,12 @@ public:
     Services services() { return Services{*this, *this, *this, *this, *this}; }
 };
 
-// A web log as the timing application writes it: per racer a next-starter, a start and a
-// finish line, CP932 with CR LF.
+// A web log as the timing application writes it, on a host that never answers: the tick is
+// measured, not the sending.
 QByteArray makeLog(int lines) {
+    const sokuho::bench::WeblogLines log("127.0.0.1:8080", lines);
     QByteArray out;
-    const QByteArray head = "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=";
-    for (int i = 0; i < lines; ++i) {
-        const int racer = i / 3 + 1;
-        const int run = racer > 5000 ? 2 : 1;
-        const QByteArray bib = QByteArray::number(racer % 1000).rightJustified(3, '0');
-        const QByteArray r = QByteArray::number(run);
-        out += head + bib;
-        switch (i % 3) {
-            case 0:
-                out += "&status=NEXTSTN&run=" + r;
-                break;
-            case 1:
-                out += "&status=START-" + r + "&run=" + r;
-                break;
-            default:
-                out +=
-                    "&st1= 1:21.77&st2=&ttime= 1:21.77&fl=F&timeod=00:01:21.77"
-                    "&altime=10:00:00.0000&run=" +
-                    r + "&status=FINISH" + r;
-        }
-        out += "\r\n";
-    }
+    for (int i = 0; i < lines; ++i) out += log.line(i);
     return out;
 }
 

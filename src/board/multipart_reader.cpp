@@ -1,33 +1,12 @@
 #include "board/multipart_reader.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/ascii.h"
 
 namespace sokuho::board {
 
 namespace {
-
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (lower(s[i]) != lower(prefix[i])) return false;
-    }
-    return true;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && startsWithNoCase(a, b);
-}
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
 
 // `; name=value` parameters of a header value after its first token, in order. A quoted value
 // ends at the next quote (a backslash escapes the character after it).
@@ -38,10 +17,10 @@ std::vector<std::pair<std::string, std::string>> headerParameters(std::string_vi
         value.remove_prefix(semi + 1);
         const auto eq = value.find('=');
         if (eq == std::string_view::npos) break;
-        std::string name(trimBlanks(value.substr(0, eq)));
-        std::transform(name.begin(), name.end(), name.begin(), lower);
+        std::string name(ascii::trimSpaceOrTab(value.substr(0, eq)));
+        std::transform(name.begin(), name.end(), name.begin(), ascii::toLower);
         value.remove_prefix(eq + 1);
-        value = trimBlanks(value);
+        value = ascii::trimSpaceOrTab(value);
         std::string v;
         if (!value.empty() && value.front() == '"') {
             std::size_t i = 1;
@@ -53,7 +32,7 @@ std::vector<std::pair<std::string, std::string>> headerParameters(std::string_vi
             semi = value.find(';');
         } else {
             semi = value.find(';');
-            v = std::string(trimBlanks(value.substr(0, semi)));
+            v = std::string(ascii::trimSpaceOrTab(value.substr(0, semi)));
         }
         params.emplace_back(std::move(name), std::move(v));
     }
@@ -74,9 +53,10 @@ MultipartError error(std::string reason) {
 }  // namespace
 
 std::variant<std::string, MultipartError> formBoundary(std::string_view contentType) {
-    contentType = trimBlanks(contentType);
-    const std::string_view type = trimBlanks(contentType.substr(0, contentType.find(';')));
-    if (!equalNoCase(type, "multipart/form-data")) return error("not multipart/form-data");
+    contentType = ascii::trimSpaceOrTab(contentType);
+    const std::string_view type =
+        ascii::trimSpaceOrTab(contentType.substr(0, contentType.find(';')));
+    if (!ascii::equalNoCase(type, "multipart/form-data")) return error("not multipart/form-data");
     bool found = false;
     std::string boundary;
     for (auto& [n, v] : headerParameters(contentType)) {
@@ -131,12 +111,12 @@ std::variant<std::vector<FormPart>, MultipartError> readMultipart(std::string_vi
             headers = eol == std::string_view::npos ? std::string_view{} : headers.substr(eol + 2);
             const auto colon = line.find(':');
             if (colon == std::string_view::npos) return error("part header without colon");
-            const std::string_view name = trimBlanks(line.substr(0, colon));
-            const std::string_view value = trimBlanks(line.substr(colon + 1));
-            if (equalNoCase(name, "Content-Disposition")) {
+            const std::string_view name = ascii::trimSpaceOrTab(line.substr(0, colon));
+            const std::string_view value = ascii::trimSpaceOrTab(line.substr(colon + 1));
+            if (ascii::equalNoCase(name, "Content-Disposition")) {
                 part.name = parameter(value, "name");
                 part.fileName = parameter(value, "filename");
-            } else if (equalNoCase(name, "Content-Type")) {
+            } else if (ascii::equalNoCase(name, "Content-Type")) {
                 part.contentType = std::string(value);
             }
         }

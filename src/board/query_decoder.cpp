@@ -1,17 +1,8 @@
 #include "board/query_decoder.h"
 
+#include "platform/ascii.h"
+
 namespace sokuho::board {
-
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::optional<std::string> percentDecode(std::string_view encoded, bool plusIsSpace) {
     std::string out;
@@ -20,8 +11,8 @@ std::optional<std::string> percentDecode(std::string_view encoded, bool plusIsSp
         const char c = encoded[i];
         if (c == '%') {
             if (i + 2 >= encoded.size()) return std::nullopt;
-            const int high = hexValue(encoded[i + 1]);
-            const int low = hexValue(encoded[i + 2]);
+            const int high = ascii::hexValue(encoded[i + 1]);
+            const int low = ascii::hexValue(encoded[i + 2]);
             if (high < 0 || low < 0) return std::nullopt;
             out.push_back(static_cast<char>(high * 16 + low));
             i += 2;

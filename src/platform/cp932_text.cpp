@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -22,11 +23,19 @@ std::string copy(std::string_view s, long long start, long long count) {
     return std::string(s.substr(static_cast<size_t>(from), static_cast<size_t>(n)));
 }
 
-std::string trim(std::string_view s) {
+bool isBlankLine(std::string_view line) {
+    return std::all_of(line.begin(), line.end(), isBlankOrControl);
+}
+
+std::string_view trimmed(std::string_view s) {
     size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
-    return std::string(s.substr(b, e - b));
+    while (b < e && isBlankOrControl(s[b])) ++b;
+    while (e > b && isBlankOrControl(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::string trim(std::string_view s) {
+    return std::string(trimmed(s));
 }
 
 namespace {

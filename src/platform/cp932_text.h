@@ -23,7 +23,19 @@ inline bool isLeadByte(char c) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-// Drops bytes 0x00-0x20 at both ends (blanks and control characters; a full-width blank stays).
+// A byte 0x00-0x20: a blank or a control character. What the settings file and the log treat
+// as nothing; a full-width blank is a character and is not one.
+inline bool isBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+// A line with nothing to show: empty, or only blanks and control characters.
+bool isBlankLine(std::string_view line);
+
+// `s` without its blanks and control characters at both ends (a full-width blank stays).
+std::string_view trimmed(std::string_view s);
+
+// The same as a text of its own.
 std::string trim(std::string_view s);
 
 // CP932 bytes to Unicode; a byte sequence that is not CP932 becomes U+FFFD.

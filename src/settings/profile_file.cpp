@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "platform/ascii.h"
 #include "platform/cp932_text.h"
 #include "platform/drive_path.h"
 #include "platform/error.h"
@@ -20,22 +21,6 @@ namespace sokuho {
 namespace profile {
 
 namespace {
-
-bool isBlank(char c) {
-    return static_cast<unsigned char>(c) <= 0x20;
-}
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string_view trimmed(std::string_view s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
 
 // Position of a single-byte `c` in `s`, stepping over double-byte characters so that a trail
 // byte equal to `c` is not taken for it.
@@ -73,19 +58,19 @@ void forEachLine(std::string_view bytes, F&& f) {
             line.end = lf > pos && bytes[lf - 1] == '\r' ? lf - 1 : lf;
         }
         const std::string_view content = bytes.substr(line.begin, line.end - line.begin);
-        const std::string_view body = trimmed(content);
+        const std::string_view body = text::trimmed(content);
         if (body.empty()) {
             line.kind = LineKind::Blank;
         } else if (body.front() == '[') {
             line.kind = LineKind::Section;
             const std::string_view inner = body.substr(1);
-            line.name = trimmed(inner.substr(0, findSingleByte(inner, ']')));
+            line.name = text::trimmed(inner.substr(0, findSingleByte(inner, ']')));
         } else if (body.front() == ';') {
             line.kind = LineKind::Comment;
         } else if (const std::size_t eq = body.find('='); eq != std::string_view::npos) {
             // "=" (0x3D) is never a trail byte, so a plain search is safe here.
             line.kind = LineKind::Key;
-            line.name = trimmed(body.substr(0, eq));
+            line.name = text::trimmed(body.substr(0, eq));
             line.value = body.substr(eq + 1);
         }
         f(line);
@@ -150,7 +135,7 @@ bool sameName(std::string_view a, std::string_view b) {
         if (text::isLeadByte(a[i]) && i + 1 < a.size()) {
             if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
             ++i;
-        } else if (asciiLower(a[i]) != asciiLower(b[i])) {
+        } else if (ascii::toLower(a[i]) != ascii::toLower(b[i])) {
             return false;
         }
     }
@@ -159,12 +144,12 @@ bool sameName(std::string_view a, std::string_view b) {
 
 std::optional<std::string> readValue(std::string_view bytes, std::string_view section,
                                      std::string_view key) {
-    const Place place = locate(bytes, trimmed(section), trimmed(key));
+    const Place place = locate(bytes, text::trimmed(section), text::trimmed(key));
     if (!place.keyFound) return std::nullopt;
     // A write stops a value at its first line break, so a read does too: what runs is then
     // what a close stores, and no line break reaches a request line or a header.
     std::string_view value = place.key.value;
-    value = trimmed(value.substr(0, value.find_first_of("\r\n")));
+    value = text::trimmed(value.substr(0, value.find_first_of("\r\n")));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         value = value.substr(1, value.size() - 2);
@@ -183,7 +168,7 @@ std::optional<std::string> readValue(std::string_view bytes, std::string_view se
 
 int toInteger(std::string_view value, int def) {
     std::size_t i = 0;
-    while (i < value.size() && isBlank(value[i])) ++i;
+    while (i < value.size() && text::isBlankOrControl(value[i])) ++i;
     bool negative = false;
     if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
     int base = 10;
@@ -199,9 +184,9 @@ int toInteger(std::string_view value, int def) {
     constexpr std::int64_t limit = std::int64_t{1} << 31;  // magnitude of the lowest value
     std::int64_t magnitude = 0;
     for (; i < value.size(); ++i) {
-        const char c = asciiLower(value[i]);
+        const char c = ascii::toLower(value[i]);
         int digit;
-        if (c >= '0' && c <= '9')
+        if (ascii::isDigit(c))
             digit = c - '0';
         else if (base == 16 && c >= 'a' && c <= 'f')
             digit = c - 'a' + 10;
@@ -217,11 +202,11 @@ int toInteger(std::string_view value, int def) {
 bool validSection(std::string_view section) {
     return lineBreak(section) == std::string_view::npos &&
            findSingleByte(section, ']') == std::string_view::npos &&
-           !endsInLeadByte(trimmed(section));
+           !endsInLeadByte(text::trimmed(section));
 }
 
 bool validKey(std::string_view key) {
-    const std::string_view name = trimmed(key);
+    const std::string_view name = text::trimmed(key);
     return !name.empty() && name.front() != '[' && name.front() != ';' &&
            lineBreak(name) == std::string_view::npos && name.find('=') == std::string_view::npos;
 }
@@ -230,8 +215,8 @@ std::string setValue(std::string_view bytes, std::string_view section, std::stri
                      std::string_view value) {
     if (!validSection(section)) throw std::invalid_argument("profile section name");
     if (!validKey(key)) throw std::invalid_argument("profile key name");
-    section = trimmed(section);
-    key = trimmed(key);
+    section = text::trimmed(section);
+    key = text::trimmed(key);
     value = value.substr(0, lineBreak(value));
 
     std::string line;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
 #include "transport/http_exchange.h"
@@ -18,17 +19,11 @@ namespace sokuho {
 namespace {
 
 bool holdsControlOrBlank(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b <= 0x20 || b == 0x7F;
-    });
+    return std::any_of(s.begin(), s.end(), [](char c) { return c == ' ' || ascii::isControl(c); });
 }
 
 bool holdsControl(const QByteArray& s) {
-    return std::any_of(s.begin(), s.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x20 || b == 0x7F;
-    });
+    return std::any_of(s.begin(), s.end(), ascii::isControl);
 }
 
 std::string buildRequest(const HttpUrl& url, const std::string& boundary, const std::string& body,

@@ -2,50 +2,19 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace sokuho {
 
 namespace {
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // A decimal length of up to 18 digits (far beyond any answer, far below overflow).
 std::optional<std::uint64_t> parseLength(std::string_view s) {
-    s = trimmed(s);
+    s = ascii::trimSpaceOrTab(s);
     if (s.empty() || s.size() > 18) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : s) {
-        if (!isDigit(c)) return std::nullopt;
+        if (!ascii::isDigit(c)) return std::nullopt;
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
     return value;
@@ -129,7 +98,7 @@ HttpResponseReader::State HttpResponseReader::finish() {
 
 std::optional<std::string> HttpResponseReader::header(std::string_view name) const {
     for (const auto& [key, value] : headers_) {
-        if (sameName(key, name)) return value;
+        if (ascii::equalNoCase(key, name)) return value;
     }
     return std::nullopt;
 }
@@ -137,7 +106,7 @@ std::optional<std::string> HttpResponseReader::header(std::string_view name) con
 std::vector<std::string> HttpResponseReader::headerValues(std::string_view name) const {
     std::vector<std::string> values;
     for (const auto& [key, value] : headers_) {
-        if (sameName(key, name)) values.push_back(value);
+        if (ascii::equalNoCase(key, name)) values.push_back(value);
     }
     return values;
 }
@@ -184,19 +153,20 @@ void HttpResponseReader::onStatusLine(const std::string& line) {
     rest.remove_prefix(5);
     std::size_t versionLength = 0;
     while (versionLength < rest.size() &&
-           (isDigit(rest[versionLength]) || rest[versionLength] == '.'))
+           (ascii::isDigit(rest[versionLength]) || rest[versionLength] == '.'))
         ++versionLength;
-    if (versionLength == 0 || versionLength >= rest.size() || !isBlank(rest[versionLength]))
+    if (versionLength == 0 || versionLength >= rest.size() ||
+        !ascii::isSpaceOrTab(rest[versionLength]))
         return fail("not an HTTP answer");
-    rest = trimmed(rest.substr(versionLength));
-    if (rest.size() < 3 || !isDigit(rest[0]) || !isDigit(rest[1]) || !isDigit(rest[2]) ||
-        (rest.size() > 3 && !isBlank(rest[3])))
+    rest = ascii::trimSpaceOrTab(rest.substr(versionLength));
+    if (rest.size() < 3 || !ascii::isDigit(rest[0]) || !ascii::isDigit(rest[1]) ||
+        !ascii::isDigit(rest[2]) || (rest.size() > 3 && !ascii::isSpaceOrTab(rest[3])))
         return fail("not an HTTP answer");
     const int status = (rest[0] - '0') * 100 + (rest[1] - '0') * 10 + (rest[2] - '0');
     if (status < 100) return fail("not an HTTP answer");
 
     status_ = status;
-    reason_ = std::string(trimmed(rest.substr(3)));
+    reason_ = std::string(ascii::trimSpaceOrTab(rest.substr(3)));
     headers_.clear();
     step_ = Step::HeaderLines;
 }
@@ -206,10 +176,10 @@ void HttpResponseReader::onHeaderLine(const std::string& line) {
     if (headBytes_ > limits_.maxHeadBytes) return fail("the answer's head is too large");
     if (line.empty()) return onHeadEnd();
 
-    if (isBlank(line.front())) {
+    if (ascii::isSpaceOrTab(line.front())) {
         // An old-style folded line continues the header before it.
         if (!headers_.empty()) {
-            const auto more = trimmed(line);
+            const auto more = ascii::trimSpaceOrTab(line);
             if (!more.empty()) {
                 auto& value = headers_.back().second;
                 if (!value.empty()) value.push_back(' ');
@@ -222,11 +192,12 @@ void HttpResponseReader::onHeaderLine(const std::string& line) {
     if (colon == std::string::npos || colon == 0) return;  // not a header; passed over
     const std::string_view name = std::string_view(line).substr(0, colon);
     for (char c : name) {
-        if (isBlank(c)) return;
+        if (ascii::isSpaceOrTab(c)) return;
     }
     if (headers_.size() >= limits_.maxHeaders) return fail("the answer has too many headers");
-    headers_.emplace_back(std::string(name),
-                          std::string(trimmed(std::string_view(line).substr(colon + 1))));
+    headers_.emplace_back(
+        std::string(name),
+        std::string(ascii::trimSpaceOrTab(std::string_view(line).substr(colon + 1))));
 }
 
 void HttpResponseReader::onHeadEnd() {
@@ -252,7 +223,8 @@ void HttpResponseReader::onHeadEnd() {
         std::string_view last(codings.back());
         if (const auto comma = last.rfind(','); comma != std::string_view::npos)
             last.remove_prefix(comma + 1);
-        step_ = sameName(trimmed(last), "chunked") ? Step::ChunkSize : Step::BodyToClose;
+        step_ = ascii::equalNoCase(ascii::trimSpaceOrTab(last), "chunked") ? Step::ChunkSize
+                                                                           : Step::BodyToClose;
         return;
     }
 
@@ -282,11 +254,11 @@ void HttpResponseReader::onHeadEnd() {
 void HttpResponseReader::onChunkSizeLine(const std::string& line) {
     std::string_view size(line);
     if (const auto end = size.find(';'); end != std::string_view::npos) size = size.substr(0, end);
-    size = trimmed(size);
+    size = ascii::trimSpaceOrTab(size);
     if (size.empty() || size.size() > 15) return fail("a chunk size of the answer is not readable");
     std::uint64_t value = 0;
     for (char c : size) {
-        const int digit = hexValue(c);
+        const int digit = ascii::hexValue(c);
         if (digit < 0) return fail("a chunk size of the answer is not readable");
         value = value * 16 + static_cast<std::uint64_t>(digit);
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "platform/ascii.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
 
@@ -12,11 +13,11 @@ namespace {
 constexpr char kHex[] = "0123456789ABCDEF";
 
 bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    return ascii::hexValue(c) >= 0;
 }
 
 bool isControlOrBlank(unsigned char c) {
-    return c <= 0x20 || c == 0x7F;
+    return c == ' ' || ascii::isControl(static_cast<char>(c));
 }
 
 bool needsEscape(unsigned char c) {
@@ -41,14 +42,6 @@ bool needsEscape(unsigned char c) {
 bool isAsciiAlpha(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 [[noreturn]] void notAUrl(std::string_view url, const char* why) {
     throw Error(QStringLiteral("not a URL: %1 (%2)")
                     .arg(text::toUnicode(encodeRequestTarget(url)), QLatin1String(why)),
@@ -57,7 +50,7 @@ char lower(char c) {
 
 bool validRegName(std::string_view host) {
     for (char c : host) {
-        if (!(isAsciiAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'))
+        if (!(isAsciiAlpha(c) || ascii::isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'))
             return false;
     }
     return true;
@@ -121,7 +114,7 @@ HttpUrl splitHttpUrl(std::string_view url) {
 
     const auto colon = url.find(':');
     if (colon == std::string_view::npos) notAUrl(url, "no scheme");
-    for (char c : url.substr(0, colon)) parts.scheme.push_back(lower(c));
+    for (char c : url.substr(0, colon)) parts.scheme.push_back(ascii::toLower(c));
     if (parts.scheme != "http" && parts.scheme != "https") notAUrl(url, "not http");
     if (url.substr(colon + 1, 2) != "//") notAUrl(url, "no host");
 
@@ -179,7 +172,7 @@ HttpUrl splitHttpUrl(std::string_view url) {
         if (port.size() > 5) notAUrl(url, "bad port");
         int value = 0;
         for (char c : port) {
-            if (!isDigit(c)) notAUrl(url, "bad port");
+            if (!ascii::isDigit(c)) notAUrl(url, "bad port");
             value = value * 10 + (c - '0');
         }
         if (value < 1 || value > 65535) notAUrl(url, "bad port");

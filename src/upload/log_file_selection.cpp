@@ -8,6 +8,7 @@
 #include "platform/user_formats.h"
 #include "upload/follower_view.h"
 #include "upload/log_follower.h"
+#include "upload/log_line_fields.h"
 #include "upload/log_lines.h"
 
 namespace sokuho {
@@ -48,9 +49,8 @@ void chooseLogFile(FollowerView& view, LogFollower& follower, const Services& se
     const std::string_view all(content->constData(), static_cast<size_t>(content->size()));
     const std::string_view first = all.substr(0, all.find_first_of("\r\n"));
 
-    const int p = text::pos("tcode=", first);
-    view.setRaceCode(text::copy(first, p + 6, 12));
-    view.setDirectUrlField(text::copy(first, 1, p + 21) + "&tdummy=");
+    view.setRaceCode(log_line::raceCode(first));
+    view.setDirectUrlField(log_line::directUrlPrefix(first) + "&tdummy=");
     view.repaintNow();
 
     // With the fields shown, so the operator sees which race the question is about.

@@ -11,6 +11,7 @@
 #include "upload/follow_checkpoint.h"
 #include "upload/follower_view.h"
 #include "upload/line_fingerprint.h"
+#include "upload/log_line_fields.h"
 #include "upload/log_lines.h"
 #include "upload/log_watch.h"
 #include "upload/shown_line_cut.h"
@@ -29,12 +30,6 @@ const std::string& captionSending() {
 }
 
 namespace {
-
-bool isBlank(std::string_view line) {
-    for (const char c : line)
-        if (static_cast<unsigned char>(c) > 0x20) return false;
-    return true;
-}
 
 bool endsWithBreak(const QByteArray& text) {
     return !text.isEmpty() && (text.back() == '\n' || text.back() == '\r');
@@ -288,13 +283,12 @@ bool LogFollower::handleLine(std::size_t index) {
     const std::string_view line = lines_[index];
     // An empty line can never be delivered and would hold the follower on the retry prompt
     // for good; it carries no race code or run either, so it is passed over without a pause.
-    if (isBlank(line)) {
+    if (text::isBlankLine(line)) {
         passOver(index);
         return true;
     }
 
-    const int p = text::pos("tcode=", line);
-    view_.setRaceCode(text::copy(line, p + 6, 12));
+    view_.setRaceCode(log_line::raceCode(line));
 
     if (text::pos("run=1", line) > 0)
         view_.selectRun(0);

@@ -8,16 +8,12 @@ namespace sokuho {
 
 namespace {
 
-bool isLeadByte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 // How many bytes the first kShownLineChars characters of `line` take, or its whole size.
 size_t shownBytes(std::string_view line) {
     if (line.size() <= static_cast<size_t>(kShownLineChars)) return line.size();
     size_t at = 0;
     for (int chars = 0; chars < kShownLineChars && at < line.size(); ++chars)
-        at += isLeadByte(static_cast<unsigned char>(line[at])) ? 2 : 1;
+        at += text::isLeadByte(line[at]) ? 2 : 1;
     return std::min(at, line.size());
 }
 

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "platform/ascii.h"
+
 namespace sokuho::board {
 
 std::optional<std::pair<QHostAddress, quint16>> parseListenAddress(const QString& text) {
@@ -79,8 +81,7 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
         // path carries as it is; and it must leave the page, the API and /live alone.
         for (const char c : p) {
             const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                               (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' ||
-                               c == '.';
+                               ascii::isDigit(c) || c == '/' || c == '-' || c == '_' || c == '.';
             if (!plain)
                 return OptionsError{
                     QStringLiteral("--prefix may hold letters, digits and - _ . / only")};

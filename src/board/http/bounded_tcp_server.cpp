@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include "platform/ascii.h"
+
 namespace sokuho::board {
 
 namespace {
@@ -15,10 +17,10 @@ qint64 announcedLength(const QByteArray& data) {
     const qsizetype at = head.indexOf("\r\ncontent-length:");
     if (at < 0) return -1;
     qsizetype i = at + 17;
-    while (i < head.size() && (head[i] == ' ' || head[i] == '\t')) ++i;
+    while (i < head.size() && ascii::isSpaceOrTab(head[i])) ++i;
     qint64 value = 0;
     bool digits = false;
-    while (i < head.size() && head[i] >= '0' && head[i] <= '9') {
+    while (i < head.size() && ascii::isDigit(head[i])) {
         value = value * 10 + (head[i] - '0');
         digits = true;
         if (value > (qint64(1) << 40)) break;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include "platform/ascii.h"
 #include "platform/error.h"
 
 namespace sokuho::board {
@@ -15,7 +16,7 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 bool isToken(const QByteArray& text) {
     if (text.size() != 32) return false;
     for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        if (!(ascii::isDigit(c) || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
 }
