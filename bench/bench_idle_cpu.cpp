@@ -7,10 +7,11 @@
 // navigator (towards a report server of our own on 127.0.0.1) take over and the process's CPU
 // time (user + system, all threads) is measured over the idle following.
 //
-//     bench_idle_cpu [seconds]      (default 60)
+//     bench_idle_cpu [seconds] [megabytes]      (defaults 60 and 10)
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -54,7 +55,8 @@ using sokuho::bench::WindowRig;
 
 int main(int argc, char* argv[]) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    const qint64 targetBytes = 10'000'000;
+    const double megabytes = argc > 2 ? std::atof(argv[2]) : 10.0;
+    const auto targetBytes = static_cast<qint64>(std::max(0.001, megabytes) * 1e6);
     bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
 
