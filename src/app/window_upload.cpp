@@ -123,7 +123,9 @@ void WindowUpload::appendRawLog(std::string_view tail) {
 }
 
 void WindowUpload::setCursorText(const std::string& text) {
-    c_.cursor->setText(toUnicode(text));
+    // Every tick sets it, mostly to what it shows already; QLineEdit would lay it out again.
+    const QString shown = toUnicode(text);
+    if (c_.cursor->text() != shown) c_.cursor->setText(shown);
 }
 
 void WindowUpload::setRaceCode(const std::string& code) {

@@ -187,6 +187,7 @@ void LogFollower::runTick() {
     const std::string shown = view_.logFilePath();
     const QString path = shown.empty() ? QString() : followedPath(shown);
     bool fresh = !shown.empty();  // read by this tick
+    bool asSplit = false;         // content is the last split text itself, no read taken
     if (watch_) watch_->watch(path);
     if (!shown.empty()) {
         // Taken before the read: a change that comes during it shows in the next tick's look.
@@ -194,13 +195,17 @@ void LogFollower::runTick() {
         const qint64 size = info.size();
         const qint64 time = info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
         // A rewrite of the same size within the time stamp's resolution looks unchanged; the
-        // 10th tick reads anyway, so it is found within 5 s.
-        const bool unchanged = !changeNoticed_ && path == statPath_ && size == statSize_ &&
-                               time == statTime_ && readsSkipped_ < 9;
-        if (unchanged) {
-            ++readsSkipped_;
+        // 10th tick reads anyway, so it is found within 5 s. That read is compared with the last
+        // one as it comes, and only a difference makes it read the file whole.
+        const bool looksUnchanged =
+            !changeNoticed_ && path == statPath_ && size == statSize_ && time == statTime_;
+        const bool due = readsSkipped_ >= 9;
+        if (looksUnchanged && due) ++reads_;
+        if (looksUnchanged && (!due || logFileHolds(path, splitText_))) {
+            readsSkipped_ = due ? 0 : readsSkipped_ + 1;
             content = splitText_;
             fresh = false;
+            asSplit = true;
         } else {
             changeNoticed_ = false;
             std::optional<QByteArray> read = readLogFile(path);
@@ -211,7 +216,7 @@ void LogFollower::runTick() {
                 view_.armTimer();
                 return;
             }
-            ++reads_;
+            if (!looksUnchanged) ++reads_;  // else counted above
             readsSkipped_ = 0;
             statPath_ = path;
             statSize_ = size;
@@ -222,8 +227,9 @@ void LogFollower::runTick() {
 
     // The lines depend on the bytes alone: a read equal to the one split before (the usual
     // tick, with nothing new) keeps those lines, and shares their buffer, so that the raw log
-    // below sees the very bytes it holds and needs no second comparison.
-    const bool changed = content != splitText_;
+    // below sees the very bytes it holds and needs no second comparison. A skipped read is
+    // that buffer already: comparing it with itself would cost a pass over the whole file.
+    const bool changed = !asSplit && content != splitText_;
     std::size_t compareFrom = static_cast<std::size_t>(nextLine_);
     if (!changed) {
         content = splitText_;
@@ -239,10 +245,10 @@ void LogFollower::runTick() {
         splitLines(std::string_view(splitText_.constData(), static_cast<size_t>(splitText_.size())),
                    lines_);
     }
-    if (fresh) {
-        rawLog_.update(content, view_);
+    // The window is repainted at once so that what the file now holds shows before the
+    // pauses of the sends; a read that found nothing new has nothing new to show.
+    if (fresh && rawLog_.update(content, view_) != RawLogTracker::Change::Unchanged)
         view_.repaintNow();
-    }
 
     // The last line may still be being written; it is sent once a line follows it.
     sendable_ = sendableCount(endsWithBreak(content));

@@ -16,6 +16,25 @@ std::optional<QByteArray> readLogFile(const QString& localPath) {
     return bytes;
 }
 
+bool logFileHolds(const QString& localPath, const QByteArray& expected) {
+    QFile file(localPath);
+    // Unbuffered: the pieces go straight into the small buffer below, which stays in the cache,
+    // instead of through a copy the size of the file.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    constexpr qint64 kPiece = 64 * 1024;
+    char piece[kPiece];
+    qint64 at = 0;
+    for (;;) {
+        const qint64 got = file.read(piece, kPiece);
+        if (got < 0) return false;
+        if (got == 0) return at == expected.size();
+        if (got > expected.size() - at ||
+            std::memcmp(piece, expected.constData() + at, static_cast<size_t>(got)) != 0)
+            return false;
+        at += got;
+    }
+}
+
 namespace {
 
 // Position of the next `c` at or after `from`, or `size` when there is none.

@@ -14,6 +14,11 @@ namespace sokuho {
 // The file is opened read-only; other programs may keep writing it.
 std::optional<QByteArray> readLogFile(const QString& localPath);
 
+// Whether the file at a local path holds exactly `expected`, found without reading it whole into
+// memory: it is compared piece by piece and the look ends at the first difference. False too when
+// the file cannot be opened or read.
+bool logFileHolds(const QString& localPath, const QByteArray& expected);
+
 // Cuts `text` into lines at CR, LF and CR LF; a break at the very end makes no empty last line.
 // `lines` is cleared first and keeps its capacity, so a caller that reuses it allocates once.
 void splitLines(std::string_view text, std::vector<std::string_view>& lines);

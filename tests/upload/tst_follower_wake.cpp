@@ -132,8 +132,11 @@ void TestFollowerWake::unchangedFileIsReadEveryTenthTick() {
     rig.followAndStart(lines(3));
     rig.follower.tick();
     QCOMPARE(rig.follower.reads(), std::uint64_t(1));
+    const int repaints = rig.view.repaints;
     for (int i = 0; i < 20; ++i) rig.follower.tick();
     QCOMPARE(rig.follower.reads(), std::uint64_t(3));
+    // The reads that found the file as it was had nothing new to show.
+    QCOMPARE(rig.view.repaints, repaints);
     // A growth is seen at the next tick, whatever the count.
     rig.write(lines(4));
     rig.follower.tick();

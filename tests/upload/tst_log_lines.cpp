@@ -21,6 +21,8 @@ private slots:
     void split();
     void splitReusesTheVector();
     void read();
+    void holds_data();
+    void holds();
     void tracker_data();
     void tracker();
     void trackerFirstUpdateReplaces();
@@ -81,6 +83,37 @@ void TestLogLines::read() {
     QCOMPARE(readLogFile(empty), std::optional<QByteArray>(QByteArray()));
     QCOMPARE(readLogFile(prefix.local("C:\\missing.txt")), std::nullopt);
     QCOMPARE(readLogFile(prefix.makeFolder("C:\\folder")), std::nullopt);
+    // What cannot be read holds nothing, not even an empty log.
+    QVERIFY(!logFileHolds(prefix.local("C:\\missing.txt"), QByteArray()));
+    QVERIFY(!logFileHolds(prefix.makeFolder("C:\\folder2"), QByteArray()));
+}
+
+void TestLogLines::holds_data() {
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("holds");
+    // Larger than one piece of the comparison, so that a difference late in the file counts.
+    QByteArray big(200'000, 'x');
+    for (qsizetype i = 0; i < big.size(); i += 97) big[i] = '\n';
+    QByteArray lateChange = big;
+    lateChange[big.size() - 1] = 'y';
+    QByteArray pieceEdgeChange = big;
+    pieceEdgeChange[64 * 1024] = 'y';
+    QTest::newRow("the same") << big << big << true;
+    QTest::newRow("empty, both") << QByteArray() << QByteArray() << true;
+    QTest::newRow("the last byte differs") << lateChange << big << false;
+    QTest::newRow("the first byte of a later piece differs") << pieceEdgeChange << big << false;
+    QTest::newRow("the file is longer") << big + "z" << big << false;
+    QTest::newRow("the file is shorter") << big.left(big.size() - 1) << big << false;
+    QTest::newRow("the file is empty") << QByteArray() << QByteArray("a") << false;
+}
+
+void TestLogLines::holds() {
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, holds);
+    test::TempWinePrefix prefix;
+    QCOMPARE(logFileHolds(prefix.writeFile("C:\\log.txt", onDisk), expected), holds);
 }
 
 void TestLogLines::tracker_data() {
