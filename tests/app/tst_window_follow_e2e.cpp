@@ -209,9 +209,7 @@ private slots:
 };
 
 void TestWindowFollowE2e::initTestCase() {
-    // The loopback server must be reached directly even on a machine with a proxy set.
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "ALL_PROXY"})
-        qunsetenv(name);
+    sokuho::test::reachLoopbackDirectly();
 }
 
 void TestWindowFollowE2e::growingLogReachesTheServer() {

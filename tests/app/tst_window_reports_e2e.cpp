@@ -110,12 +110,17 @@ class TestWindowReportsE2e : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void reportArrives_data();
     void reportArrives();
     void refusedServer();
     void webPaneShowsEachRedirect();
     void freeTextArrivesByteForByte();
 };
+
+void TestWindowReportsE2e::initTestCase() {
+    sokuho::test::reachLoopbackDirectly();
+}
 
 void TestWindowReportsE2e::reportArrives_data() {
     QTest::addColumn<QString>("bibField");

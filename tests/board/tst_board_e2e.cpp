@@ -16,6 +16,7 @@
 #include "platform/error.h"
 #include "race_script.h"
 #include "reports/report_urls.h"
+#include "support/loopback_http_server.h"
 #include "transport/http_navigator.h"
 #include "transport/http_poster.h"
 #include "transport/url_encoding.h"
@@ -105,8 +106,7 @@ private:
 };
 
 void TstBoardE2e::initTestCase() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "ALL_PROXY"})
-        qunsetenv(name);
+    sokuho::test::reachLoopbackDirectly();
 }
 
 void TstBoardE2e::init() {

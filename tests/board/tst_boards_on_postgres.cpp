@@ -17,6 +17,7 @@
 
 #include "board_process.h"
 #include "race_script.h"
+#include "support/loopback_http_server.h"
 #include "temp_postgres.h"
 #include "transport/url_encoding.h"
 
@@ -87,8 +88,7 @@ private:
 };
 
 void TstBoardsOnPostgres::initTestCase() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "ALL_PROXY"})
-        qunsetenv(name);
+    sokuho::test::reachLoopbackDirectly();
     qunsetenv("PGPASSWORD");
     network_.setProxy(QNetworkProxy::NoProxy);
     QVERIFY2(pg_.start(), qPrintable(pg_.failure));

@@ -204,6 +204,7 @@ private:
 };
 
 void TestFaultRun::initTestCase() {
+    test::reachLoopbackDirectly();
     rng_.seed(quint32(envInt("SOKUHO_FAULT_SEED", 1)));
     prefix_ = std::make_unique<test::TempWinePrefix>();
     server_ = std::make_unique<LoopbackHttpServer>();
