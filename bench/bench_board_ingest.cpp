@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "reports/report_urls.h"
-#include "reports/time_texts.h"
+#include "support/weblog_lines.h"
 #include "transport/url_encoding.h"
 
 namespace {
@@ -38,27 +38,11 @@ double percentile(std::vector<double> values, double p) {
     return values[std::min(rank, values.size()) - 1];
 }
 
-// The i-th report of an endless race: next starter, on course, finish, in turn, bibs 1 to 999.
-QUrl reportUrl(const std::string& base, int i) {
-    const int bib = i / 3 % 999 + 1;
-    std::string url;
-    switch (i % 3) {
-        case 0:
-            url = sokuho::statusReportUrl(base, "AL2026121501", sokuho::ReportKind::NextStart, bib,
-                                          "1", "9:05:07");
-            break;
-        case 1:
-            url = sokuho::statusReportUrl(base, "AL2026121501", sokuho::ReportKind::OnCourse, bib,
-                                          "1", "9:05:07");
-            break;
-        default: {
-            char time[16];
-            std::snprintf(time, sizeof time, "%d:%02d.%02d", 1 + bib % 2, bib % 60, bib % 100);
-            url = sokuho::finishReportUrl(base, "AL2026121501", bib, "1",
-                                          sokuho::CompactTimeText(time),
-                                          sokuho::ExpandTimeText(time), "9:05:06.0000", "9:05:07");
-        }
-    }
+// The i-th report of a long race (next starter, on course, finish or now and then a
+// did-not-finish, in turn; bibs 1 to 999 of the first run, then the second run) as the uploader
+// sends it: the web log's line with the send stamp.
+QUrl reportUrl(const sokuho::test::WeblogLines& race, int i) {
+    const std::string url = sokuho::withSendStamp(race.report(i).toStdString(), "9:05:07");
     const sokuho::HttpUrl http = sokuho::splitHttpUrl(url);
     return QUrl::fromEncoded(
         QByteArray::fromStdString(http.authority() + sokuho::encodeRequestTarget(http.target)));
@@ -72,8 +56,8 @@ struct Outcome {
 };
 
 // Sends `count` reports keeping `inFlight` requests open; ends when all are answered.
-Outcome run(QNetworkAccessManager& network, const std::string& base, int first, int count,
-            int inFlight) {
+Outcome run(QNetworkAccessManager& network, const sokuho::test::WeblogLines& race, int first,
+            int count, int inFlight) {
     Outcome outcome;
     QElapsedTimer wall;
     wall.start();
@@ -83,7 +67,7 @@ Outcome run(QNetworkAccessManager& network, const std::string& base, int first, 
         const int i = first + issued++;
         QElapsedTimer* clock = new QElapsedTimer;
         clock->start();
-        QNetworkReply* reply = network.get(QNetworkRequest(reportUrl(base, i)));
+        QNetworkReply* reply = network.get(QNetworkRequest(reportUrl(race, i)));
         QObject::connect(reply, &QNetworkReply::finished, [&, reply, clock] {
             outcome.latenciesMs.push_back(clock->nsecsElapsed() / 1e6);
             delete clock;
@@ -143,17 +127,16 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the board did not start: %s\n", out.constData());
         return 1;
     }
-    const std::string base =
-        "http://127.0.0.1:" + std::to_string(out.mid(at + 10).split('/').first().toInt()) +
-        "/zefa/";
+    const sokuho::test::WeblogLines race(
+        "127.0.0.1:" + QByteArray::number(out.mid(at + 10).split('/').first().toInt()), 6 * 999);
 
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
-    run(network, base, 0, 50, 1);  // warm-up: connections open, the database made
+    run(network, race, 0, 50, 1);  // warm-up: connections open, the database made
     const double cpu0 = cpuSeconds(board.processId());
-    const Outcome one = run(network, base, 50, count / 4, 1);
+    const Outcome one = run(network, race, 50, count / 4, 1);
     const double cpu1 = cpuSeconds(board.processId());
-    const Outcome many = run(network, base, 50 + count / 4, count, inFlight);
+    const Outcome many = run(network, race, 50 + count / 4, count, inFlight);
     const double cpu2 = cpuSeconds(board.processId());
     std::printf("durable ingest to sokuho-board on 127.0.0.1 (%s)\n", qPrintable(data.path()));
     print("one at a time", one);

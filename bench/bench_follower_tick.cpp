@@ -79,7 +79,7 @@ public:
 // A web log as the timing application writes it, on a host that never answers: the tick is
 // measured, not the sending.
 QByteArray makeLog(int lines) {
-    const sokuho::bench::WeblogLines log("127.0.0.1:8080", lines);
+    const sokuho::test::WeblogLines log("127.0.0.1:8080", lines);
     QByteArray out;
     for (int i = 0; i < lines; ++i) out += log.line(i);
     return out;

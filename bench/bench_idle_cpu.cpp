@@ -49,8 +49,8 @@ private:
 };
 
 }  // namespace
-using sokuho::bench::WeblogLines;
 using sokuho::bench::WindowRig;
+using sokuho::test::WeblogLines;
 
 int main(int argc, char* argv[]) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;

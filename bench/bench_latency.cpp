@@ -28,8 +28,8 @@
 #include "support/window_rig.h"
 
 using namespace sokuho;
-using sokuho::bench::WeblogLines;
 using sokuho::bench::WindowRig;
+using sokuho::test::WeblogLines;
 
 namespace {
 
