@@ -16,7 +16,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "reports/report_urls.h"
+#include "support/board_process.h"
 #include "support/weblog_lines.h"
 #include "transport/url_encoding.h"
 
@@ -114,30 +114,21 @@ int main(int argc, char* argv[]) {
     const int inFlight = argc > 2 ? std::max(1, std::atoi(argv[2])) : 6;
 
     QTemporaryDir data;
-    QProcess board;
-    board.setProgram(QStringLiteral(SOKUHO_BOARD_EXE));
-    board.setArguments({"--listen", "127.0.0.1:0", "--data", data.path()});
-    board.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    board.start();
-    QByteArray out;
-    while (!out.contains('\n') && board.waitForReadyRead(10'000))
-        out += board.readAllStandardOutput();
-    const int at = out.indexOf("127.0.0.1:");
-    if (at < 0) {
-        std::fprintf(stderr, "the board did not start: %s\n", out.constData());
+    sokuho::test::BoardProcess board(data.path());
+    if (!board.start()) {
+        std::fprintf(stderr, "the board did not start: %s\n", qPrintable(board.failure));
         return 1;
     }
-    const sokuho::test::WeblogLines race(
-        "127.0.0.1:" + QByteArray::number(out.mid(at + 10).split('/').first().toInt()), 6 * 999);
+    const sokuho::test::WeblogLines race("127.0.0.1:" + QByteArray::number(board.port()), 6 * 999);
 
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
     run(network, race, 0, 50, 1);  // warm-up: connections open, the database made
-    const double cpu0 = cpuSeconds(board.processId());
+    const double cpu0 = cpuSeconds(board.process().processId());
     const Outcome one = run(network, race, 50, count / 4, 1);
-    const double cpu1 = cpuSeconds(board.processId());
+    const double cpu1 = cpuSeconds(board.process().processId());
     const Outcome many = run(network, race, 50 + count / 4, count, inFlight);
-    const double cpu2 = cpuSeconds(board.processId());
+    const double cpu2 = cpuSeconds(board.process().processId());
     std::printf("durable ingest to sokuho-board on 127.0.0.1 (%s)\n", qPrintable(data.path()));
     print("one at a time", one);
     print(qPrintable(QStringLiteral("%1 in flight").arg(inFlight)), many);
@@ -145,7 +136,6 @@ int main(int argc, char* argv[]) {
                 (cpu1 - cpu0) * 1000 / std::max(1, one.answered),
                 (cpu2 - cpu1) * 1000 / std::max(1, many.answered), inFlight);
 
-    board.terminate();
-    board.waitForFinished(10'000);
+    board.stop();
     return one.failed + many.failed == 0 ? 0 : 1;
 }
