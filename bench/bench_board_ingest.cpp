@@ -18,25 +18,18 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "reports/report_urls.h"
 #include "support/board_process.h"
 #include "support/weblog_lines.h"
 #include "transport/url_encoding.h"
 
 namespace {
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t rank = static_cast<size_t>(std::max(1.0, std::ceil(p / 100.0 * values.size())));
-    return values[std::min(rank, values.size()) - 1];
-}
 
 // The i-th report of a long race (next starter, on course, finish or now and then a
 // did-not-finish, in turn; bibs 1 to 999 of the first run, then the second run) as the uploader
@@ -55,7 +48,8 @@ struct Outcome {
     std::vector<double> latenciesMs;
 };
 
-// Sends `count` reports keeping `inFlight` requests open; ends when all are answered.
+// Sends `count` reports keeping `inFlight` requests open; ends when all are answered, or after
+// ten minutes with what is still open given up.
 Outcome run(QNetworkAccessManager& network, const sokuho::test::WeblogLines& race, int first,
             int count, int inFlight) {
     Outcome outcome;
@@ -74,16 +68,22 @@ Outcome run(QNetworkAccessManager& network, const sokuho::test::WeblogLines& rac
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             (status == 200 ? outcome.answered : outcome.failed)++;
             reply->deleteLater();
-            if (outcome.answered + outcome.failed == count) {
-                QCoreApplication::exit(0);
-            } else {
-                issue();
-            }
+            if (outcome.answered + outcome.failed == count)
+                outcome.seconds = wall.nsecsElapsed() / 1e9;
+            issue();
         });
     };
     for (int k = 0; k < inFlight; ++k) issue();
-    QCoreApplication::exec();
-    outcome.seconds = wall.nsecsElapsed() / 1e9;
+    if (!sokuho::bench::runUntil([&] { return outcome.answered + outcome.failed == count; },
+                                 600'000)) {
+        issued = count;
+        for (QNetworkReply* reply : network.findChildren<QNetworkReply*>()) {
+            reply->disconnect();  // its handler would outlive this run
+            reply->abort();
+            reply->deleteLater();
+        }
+        outcome.seconds = wall.nsecsElapsed() / 1e9;
+    }
     return outcome;
 }
 
@@ -102,8 +102,9 @@ void print(const char* what, const Outcome& o) {
     std::printf(
         "%-28s %6d answered 200, %d failed, %7.0f reports/s, latency p50 %.2f ms, p99 %.2f ms, max "
         "%.2f ms\n",
-        what, o.answered, o.failed, o.answered / o.seconds, percentile(o.latenciesMs, 50),
-        percentile(o.latenciesMs, 99), percentile(o.latenciesMs, 100));
+        what, o.answered, o.failed, o.answered / o.seconds,
+        sokuho::bench::percentile(o.latenciesMs, 50), sokuho::bench::percentile(o.latenciesMs, 99),
+        sokuho::bench::percentile(o.latenciesMs, 100));
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 // and a navigator that answers at once, then both are switched back to production before
 // anything is measured.
 
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -25,6 +23,7 @@
 #include <string>
 
 #include "app/tfwebmain.h"
+#include "bench/bench_support.h"
 #include "platform/services.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_wine_prefix.h"
@@ -33,45 +32,6 @@
 #include "transport/http_poster.h"
 
 namespace sokuho::bench {
-
-inline double peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
-
-// User and system CPU time of the whole process (every thread), in seconds.
-inline double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-inline void useOffscreenUnlessSet() {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
-// Runs the event loop until `done` holds or `timeoutMs` passed; true when it holds.
-inline bool runUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 10) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QEventLoop loop;
-        QTimer::singleShot(pollMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-inline void runFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Production waits, or none while catching up; the event pump is always the real one.
 class SwitchableWaiter final : public Waiter {
