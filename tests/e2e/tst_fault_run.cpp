@@ -28,16 +28,12 @@
 //     SOKUHO_FAULT_ROUNDS=200 build/tests/tst_fault_run
 // SOKUHO_FAULT_SEED picks another sequence of random choices (default 1).
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QtTest>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -47,6 +43,7 @@
 #include "support/fakes.h"
 #include "support/loopback_http_server.h"
 #include "support/recording_follower_view.h"
+#include "support/scaled_waiter.h"
 #include "support/temp_wine_prefix.h"
 #include "support/weblog_lines.h"
 #include "transport/http_navigator.h"
@@ -69,23 +66,6 @@ int envInt(const char* name, int fallback) {
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok && value > 0 ? value : fallback;
 }
-
-// The protocol's pauses really pass, in a local loop that keeps sockets and timers working,
-// but 200 times shorter: 500 ms become 2 ms, 1000 ms 5 ms.
-class ScaledWaiter final : public Waiter {
-public:
-    void wait(int ms) override {
-        if (ms <= 0) return;
-        QEventLoop loop;
-        QTimer::singleShot(std::max(1, ms / 200), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    void pumpEvents() override {
-        QCoreApplication::processEvents();
-        if (onPump) onPump();
-    }
-    std::function<void()> onPump;  // the operator acting between two lines
-};
 
 // One second later at every read, so every send stamp of the run is its own.
 class StampClock final : public Clock {
@@ -176,7 +156,7 @@ private:
     std::unique_ptr<LoopbackHttpServer> server_;
     std::unique_ptr<PlannedFaults> navigator_;
     StampClock clock_;
-    ScaledWaiter waiter_;
+    test::ScaledWaiter waiter_;
     test::FakePoster poster_;
     test::FakeDialogs dialogs_;
     std::unique_ptr<Services> services_;
