@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "support/window_rig.h"
+#include "bench/bench_window_rig.h"
 
 using namespace sokuho;
 
@@ -77,7 +77,7 @@ int main(int argc, char* argv[]) {
     log.clear();
     log.squeeze();
 
-    if (!rig.show()) {
+    if (!rig.start()) {
         std::fprintf(stderr, "the window was not exposed\n");
         return 1;
     }

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "support/window_rig.h"
+#include "bench/bench_window_rig.h"
 
 using namespace sokuho;
 using sokuho::bench::percentile;
@@ -137,7 +137,7 @@ int main(int argc, char* argv[]) {
     WindowRig rig;
     const WeblogLines shape("127.0.0.1:" + QByteArray::number(server.port()), 600);
     const QString path = rig.writeLog(shape.line(0));
-    if (!rig.show() || !rig.follow(path)) {
+    if (!rig.start() || !rig.follow(path)) {
         std::fprintf(stderr, "the window did not start following the log\n");
         return 1;
     }
@@ -156,7 +156,10 @@ int main(int argc, char* argv[]) {
         bench::runFor(static_cast<int>(random.bounded(500)));
 
         const qsizetype received = watch.seen;
-        rig.appendLog(shape.line(k + 1));
+        if (!rig.appendLog(shape.line(k + 1))) {
+            std::fprintf(stderr, "the web log could not be appended to\n");
+            return 1;
+        }
         const qint64 appended = watch.now();
         if (!bench::runUntil([&] { return watch.seen > received; }, 30'000, 1)) {
             std::fprintf(stderr, "line %d was not received\n", k);
