@@ -16,49 +16,26 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "reports/report_urls.h"
-#include "reports/time_texts.h"
+#include "support/board_process.h"
+#include "support/weblog_lines.h"
 #include "transport/url_encoding.h"
 
 namespace {
 
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t rank = static_cast<size_t>(std::max(1.0, std::ceil(p / 100.0 * values.size())));
-    return values[std::min(rank, values.size()) - 1];
-}
-
-// The i-th report of an endless race: next starter, on course, finish, in turn, bibs 1 to 999.
-QUrl reportUrl(const std::string& base, int i) {
-    const int bib = i / 3 % 999 + 1;
-    std::string url;
-    switch (i % 3) {
-        case 0:
-            url = sokuho::statusReportUrl(base, "AL2026121501", sokuho::ReportKind::NextStart, bib,
-                                          "1", "9:05:07");
-            break;
-        case 1:
-            url = sokuho::statusReportUrl(base, "AL2026121501", sokuho::ReportKind::OnCourse, bib,
-                                          "1", "9:05:07");
-            break;
-        default: {
-            char time[16];
-            std::snprintf(time, sizeof time, "%d:%02d.%02d", 1 + bib % 2, bib % 60, bib % 100);
-            url = sokuho::finishReportUrl(base, "AL2026121501", bib, "1",
-                                          sokuho::CompactTimeText(time),
-                                          sokuho::ExpandTimeText(time), "9:05:06.0000", "9:05:07");
-        }
-    }
+// The i-th report of a long race (next starter, on course, finish or now and then a
+// did-not-finish, in turn; bibs 1 to 999 of the first run, then the second run) as the uploader
+// sends it: the web log's line with the send stamp.
+QUrl reportUrl(const sokuho::test::WeblogLines& race, int i) {
+    const std::string url = sokuho::withSendStamp(race.report(i).toStdString(), "9:05:07");
     const sokuho::HttpUrl http = sokuho::splitHttpUrl(url);
     return QUrl::fromEncoded(
         QByteArray::fromStdString(http.authority() + sokuho::encodeRequestTarget(http.target)));
@@ -71,9 +48,10 @@ struct Outcome {
     std::vector<double> latenciesMs;
 };
 
-// Sends `count` reports keeping `inFlight` requests open; ends when all are answered.
-Outcome run(QNetworkAccessManager& network, const std::string& base, int first, int count,
-            int inFlight) {
+// Sends `count` reports keeping `inFlight` requests open; ends when all are answered, or after
+// ten minutes with what is still open given up.
+Outcome run(QNetworkAccessManager& network, const sokuho::test::WeblogLines& race, int first,
+            int count, int inFlight) {
     Outcome outcome;
     QElapsedTimer wall;
     wall.start();
@@ -83,23 +61,29 @@ Outcome run(QNetworkAccessManager& network, const std::string& base, int first, 
         const int i = first + issued++;
         QElapsedTimer* clock = new QElapsedTimer;
         clock->start();
-        QNetworkReply* reply = network.get(QNetworkRequest(reportUrl(base, i)));
+        QNetworkReply* reply = network.get(QNetworkRequest(reportUrl(race, i)));
         QObject::connect(reply, &QNetworkReply::finished, [&, reply, clock] {
             outcome.latenciesMs.push_back(clock->nsecsElapsed() / 1e6);
             delete clock;
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             (status == 200 ? outcome.answered : outcome.failed)++;
             reply->deleteLater();
-            if (outcome.answered + outcome.failed == count) {
-                QCoreApplication::exit(0);
-            } else {
-                issue();
-            }
+            if (outcome.answered + outcome.failed == count)
+                outcome.seconds = wall.nsecsElapsed() / 1e9;
+            issue();
         });
     };
     for (int k = 0; k < inFlight; ++k) issue();
-    QCoreApplication::exec();
-    outcome.seconds = wall.nsecsElapsed() / 1e9;
+    if (!sokuho::bench::runUntil([&] { return outcome.answered + outcome.failed == count; },
+                                 600'000)) {
+        issued = count;
+        for (QNetworkReply* reply : network.findChildren<QNetworkReply*>()) {
+            reply->disconnect();  // its handler would outlive this run
+            reply->abort();
+            reply->deleteLater();
+        }
+        outcome.seconds = wall.nsecsElapsed() / 1e9;
+    }
     return outcome;
 }
 
@@ -118,8 +102,9 @@ void print(const char* what, const Outcome& o) {
     std::printf(
         "%-28s %6d answered 200, %d failed, %7.0f reports/s, latency p50 %.2f ms, p99 %.2f ms, max "
         "%.2f ms\n",
-        what, o.answered, o.failed, o.answered / o.seconds, percentile(o.latenciesMs, 50),
-        percentile(o.latenciesMs, 99), percentile(o.latenciesMs, 100));
+        what, o.answered, o.failed, o.answered / o.seconds,
+        sokuho::bench::percentile(o.latenciesMs, 50), sokuho::bench::percentile(o.latenciesMs, 99),
+        sokuho::bench::percentile(o.latenciesMs, 100));
 }
 
 }  // namespace
@@ -130,31 +115,21 @@ int main(int argc, char* argv[]) {
     const int inFlight = argc > 2 ? std::max(1, std::atoi(argv[2])) : 6;
 
     QTemporaryDir data;
-    QProcess board;
-    board.setProgram(QStringLiteral(SOKUHO_BOARD_EXE));
-    board.setArguments({"--listen", "127.0.0.1:0", "--data", data.path()});
-    board.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    board.start();
-    QByteArray out;
-    while (!out.contains('\n') && board.waitForReadyRead(10'000))
-        out += board.readAllStandardOutput();
-    const int at = out.indexOf("127.0.0.1:");
-    if (at < 0) {
-        std::fprintf(stderr, "the board did not start: %s\n", out.constData());
+    sokuho::test::BoardProcess board(data.path());
+    if (!board.start()) {
+        std::fprintf(stderr, "the board did not start: %s\n", qPrintable(board.failure));
         return 1;
     }
-    const std::string base =
-        "http://127.0.0.1:" + std::to_string(out.mid(at + 10).split('/').first().toInt()) +
-        "/zefa/";
+    const sokuho::test::WeblogLines race("127.0.0.1:" + QByteArray::number(board.port()), 6 * 999);
 
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
-    run(network, base, 0, 50, 1);  // warm-up: connections open, the database made
-    const double cpu0 = cpuSeconds(board.processId());
-    const Outcome one = run(network, base, 50, count / 4, 1);
-    const double cpu1 = cpuSeconds(board.processId());
-    const Outcome many = run(network, base, 50 + count / 4, count, inFlight);
-    const double cpu2 = cpuSeconds(board.processId());
+    run(network, race, 0, 50, 1);  // warm-up: connections open, the database made
+    const double cpu0 = cpuSeconds(board.process().processId());
+    const Outcome one = run(network, race, 50, count / 4, 1);
+    const double cpu1 = cpuSeconds(board.process().processId());
+    const Outcome many = run(network, race, 50 + count / 4, count, inFlight);
+    const double cpu2 = cpuSeconds(board.process().processId());
     std::printf("durable ingest to sokuho-board on 127.0.0.1 (%s)\n", qPrintable(data.path()));
     print("one at a time", one);
     print(qPrintable(QStringLiteral("%1 in flight").arg(inFlight)), many);
@@ -162,7 +137,6 @@ int main(int argc, char* argv[]) {
                 (cpu1 - cpu0) * 1000 / std::max(1, one.answered),
                 (cpu2 - cpu1) * 1000 / std::max(1, many.answered), inFlight);
 
-    board.terminate();
-    board.waitForFinished(10'000);
+    board.stop();
     return one.failed + many.failed == 0 ? 0 : 1;
 }

@@ -3,8 +3,6 @@
 // one time in ten when the file looks unchanged; a tick after a change notice always reads.
 // Also the peak memory of the process while following the largest log.
 
-#include <sys/resource.h>
-
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "platform/services.h"
 #include "support/weblog_lines.h"
 #include "upload/follower_view.h"
@@ -79,7 +78,7 @@ public:
 // A web log as the timing application writes it, on a host that never answers: the tick is
 // measured, not the sending.
 QByteArray makeLog(int lines) {
-    const sokuho::bench::WeblogLines log("127.0.0.1:8080", lines);
+    const sokuho::test::WeblogLines log("127.0.0.1:8080", lines);
     QByteArray out;
     for (int i = 0; i < lines; ++i) out += log.line(i);
     return out;
@@ -127,12 +126,6 @@ struct CaughtUp {
     }
 };
 
-double peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
-
 }  // namespace
 
 #ifdef SOKUHO_GOOGLE_BENCHMARK
@@ -142,7 +135,7 @@ static void BM_TickNoNewLine(benchmark::State& state) {
     for (auto _ : state) rig.follower.tick();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * rig.file.bytes);
     state.counters["file_MB"] = static_cast<double>(rig.file.bytes) / 1e6;
-    state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["peak_rss_MB"] = sokuho::bench::peakRssMb();
 }
 BENCHMARK(BM_TickNoNewLine)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -167,7 +160,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("peak RSS: %.1f MB\n", peakRssMb());
+    std::printf("peak RSS: %.1f MB\n", sokuho::bench::peakRssMb());
 }
 
 #else
@@ -199,7 +192,7 @@ int main() {
         std::printf("%8d %10.2f %14.1f %18.1f %14.1f %7.2f\n", lines, rig.file.bytes / 1e6, tick,
                     notice, floor, notice / floor);
     }
-    std::printf("peak RSS: %.1f MB\n", peakRssMb());
+    std::printf("peak RSS: %.1f MB\n", sokuho::bench::peakRssMb());
 }
 
 #endif

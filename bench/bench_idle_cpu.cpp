@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "support/window_rig.h"
+#include "bench/bench_window_rig.h"
 
 using namespace sokuho;
 
@@ -50,8 +50,8 @@ private:
 };
 
 }  // namespace
-using sokuho::bench::WeblogLines;
 using sokuho::bench::WindowRig;
+using sokuho::test::WeblogLines;
 
 int main(int argc, char* argv[]) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
@@ -79,7 +79,7 @@ int main(int argc, char* argv[]) {
     log.clear();
     log.squeeze();
 
-    if (!rig.show()) {
+    if (!rig.start()) {
         std::fprintf(stderr, "the window was not exposed\n");
         return 1;
     }

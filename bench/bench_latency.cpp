@@ -20,26 +20,49 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "support/window_rig.h"
+#include "bench/bench_support.h"
+#include "bench/bench_window_rig.h"
 
 using namespace sokuho;
-using sokuho::bench::WeblogLines;
+using sokuho::bench::percentile;
 using sokuho::bench::WindowRig;
+using sokuho::test::WeblogLines;
 
 namespace {
 
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    // Nearest rank.
-    const size_t rank = static_cast<size_t>(std::max(1.0, std::ceil(p / 100.0 * values.size())));
-    return values[std::min(rank, values.size()) - 1];
-}
+// The moment the server's latest request arrived, taken by a timer of its own: the server
+// receives a request while the follower's tick still runs (in its waits), and the loop that
+// appends lines gets control back only after that tick.
+class RequestWatch {
+public:
+    explicit RequestWatch(const test::LoopbackHttpServer& server) : server_(server) {
+        clock_.start();
+        seen = server_.requests().size();
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (server_.requests().size() > seen) {
+                seen = server_.requests().size();
+                receivedAt = clock_.nsecsElapsed();
+            }
+        });
+        timer_.start();
+    }
+    qint64 now() const { return clock_.nsecsElapsed(); }
+    void stop() { timer_.stop(); }
+
+    qsizetype seen = 0;
+    qint64 receivedAt = 0;
+
+private:
+    const test::LoopbackHttpServer& server_;
+    QElapsedTimer clock_;
+    QTimer timer_;
+};
 
 struct Figures {
     std::vector<double> all, nextStarter, other;
@@ -75,36 +98,23 @@ bool runPeer(test::LoopbackHttpServer& server, const WeblogLines& shape, int cou
     if (!peer.waitForStarted()) return false;
     bench::runFor(500);  // tail is reading from the end
 
-    QElapsedTimer clock;
-    clock.start();
-    qsizetype seen = server.requests().size();
-    qint64 receivedAt = 0;
-    QTimer watch;
-    watch.setTimerType(Qt::PreciseTimer);
-    watch.setInterval(1);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (server.requests().size() > seen) {
-            seen = server.requests().size();
-            receivedAt = clock.nsecsElapsed();
-        }
-    });
-    watch.start();
+    RequestWatch watch(server);
     QRandomGenerator random(20261215);
     bool ok = true;
     for (int k = 0; k < count && ok; ++k) {
         bench::runFor(static_cast<int>(random.bounded(500)));
-        const qsizetype received = seen;
+        const qsizetype received = watch.seen;
         QFile f(log);
         if (!f.open(QIODevice::Append)) return false;
         f.write(shape.line(k));
         f.close();
-        const qint64 appended = clock.nsecsElapsed();
-        if (!bench::runUntil([&] { return seen > received; }, 30'000, 1)) {
+        const qint64 appended = watch.now();
+        if (!bench::runUntil([&] { return watch.seen > received; }, 30'000, 1)) {
             std::fprintf(stderr, "peer: line %d was not received\n", k);
             ok = false;
             break;
         }
-        figures.add(k, static_cast<double>(receivedAt - appended) / 1e6);
+        figures.add(k, static_cast<double>(watch.receivedAt - appended) / 1e6);
     }
     peer.kill();
     peer.waitForFinished(5000);
@@ -127,28 +137,12 @@ int main(int argc, char* argv[]) {
     WindowRig rig;
     const WeblogLines shape("127.0.0.1:" + QByteArray::number(server.port()), 600);
     const QString path = rig.writeLog(shape.line(0));
-    if (!rig.show() || !rig.follow(path)) {
+    if (!rig.start() || !rig.follow(path)) {
         std::fprintf(stderr, "the window did not start following the log\n");
         return 1;
     }
 
-    QElapsedTimer clock;
-    clock.start();
-    // The time of the latest request is taken by a timer of its own, because the server
-    // receives a request while the follower's tick still runs (in its waits) and the loop below
-    // gets control back only after that tick.
-    qsizetype seen = 0;
-    qint64 receivedAt = 0;
-    QTimer watch;
-    watch.setTimerType(Qt::PreciseTimer);
-    watch.setInterval(1);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (server.requests().size() > seen) {
-            seen = server.requests().size();
-            receivedAt = clock.nsecsElapsed();
-        }
-    });
-    watch.start();
+    RequestWatch watch(server);
     QRandomGenerator random(20261215);
     Figures sokuhoFigures;
 
@@ -161,18 +155,21 @@ int main(int argc, char* argv[]) {
         }
         bench::runFor(static_cast<int>(random.bounded(500)));
 
-        const qsizetype received = seen;
-        rig.appendLog(shape.line(k + 1));
-        const qint64 appended = clock.nsecsElapsed();
-        if (!bench::runUntil([&] { return seen > received; }, 30'000, 1)) {
+        const qsizetype received = watch.seen;
+        if (!rig.appendLog(shape.line(k + 1))) {
+            std::fprintf(stderr, "the web log could not be appended to\n");
+            return 1;
+        }
+        const qint64 appended = watch.now();
+        if (!bench::runUntil([&] { return watch.seen > received; }, 30'000, 1)) {
             std::fprintf(stderr, "line %d was not received\n", k);
             return 1;
         }
-        if (seen != received + 1) {
+        if (watch.seen != received + 1) {
             std::fprintf(stderr, "more than one request for line %d\n", k);
             return 1;
         }
-        const double ms = static_cast<double>(receivedAt - appended) / 1e6;
+        const double ms = static_cast<double>(watch.receivedAt - appended) / 1e6;
         const QByteArray target = server.requests().last().target;
         if (!target.contains("zek=") || rig.window->nextLine() < k) {
             std::fprintf(stderr, "unexpected request: %s\n", target.constData());

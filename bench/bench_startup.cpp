@@ -15,9 +15,9 @@
 
 #include "app/production_services.h"
 #include "app/tfwebmain.h"
+#include "bench/bench_support.h"
 #include "platform/app_title.h"
 #include "support/temp_wine_prefix.h"
-#include "support/window_rig.h"
 
 namespace {
 

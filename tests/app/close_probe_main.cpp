@@ -4,6 +4,10 @@
 // the number of lines given as its second argument has been delivered, as an operator would in
 // the middle of a backlog. It prints "closed <cursor>" at the close and "ended" when the event
 // loop has returned.
+//
+// It runs in the Wine prefix and state folder of the test that started it (the test reads the
+// follower's memory there afterwards), so it makes the window itself instead of taking the
+// window rig, which makes folders of its own; the operator's follow is the rig's.
 
 #include <QApplication>
 #include <QTest>
@@ -11,9 +15,8 @@
 #include <cstdio>
 
 #include "app/tfwebmain.h"
-#include "controls/cute_button.h"
-#include "controls/edit_field.h"
 #include "support/fakes.h"
+#include "support/window_rig.h"
 #include "transport/http_navigator.h"
 
 int main(int argc, char* argv[]) {
@@ -22,20 +25,19 @@ int main(int argc, char* argv[]) {
     const QString logPath = QString::fromLocal8Bit(argv[1]);
     const int closeAfter = QByteArray(argv[2]).toInt();
 
-    sokuho::SystemClock clock;
-    sokuho::EventLoopWaiter waiter;
-    sokuho::HttpNavigator navigator(5000);
-    sokuho::test::FakePoster poster;
-    sokuho::test::FakeDialogs dialogs;
-    dialogs.fileAnswers = {logPath};
-    sokuho::Services services{clock, waiter, navigator, poster, dialogs};
+    sokuho::test::ServiceSet<sokuho::SystemClock, sokuho::EventLoopWaiter, sokuho::HttpNavigator,
+                             sokuho::test::FakePoster, sokuho::test::FakeDialogs>
+        production(5000);
+    production.dialogs.fileAnswers = {logPath};
 
+    sokuho::Services services = production.services();
     TFwebmain window(services);
     window.show();
     QTimer::singleShot(0, &window, [&] {
-        QTest::mouseDClick(window.findChild<EditField*>(QStringLiteral("Edit1")), Qt::LeftButton);
-        QTest::mouseClick(window.findChild<TCuteButton*>(QStringLiteral("CuteButton1")),
-                          Qt::LeftButton);
+        if (!sokuho::test::followChosenLog(window, logPath)) {
+            std::printf("the follow did not start\n");
+            std::fflush(stdout);
+        }
     });
     // Looked at often, so the close lands anywhere in a line's handling: in a pause, in the
     // request's wait or at the pump.

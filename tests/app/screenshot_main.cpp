@@ -15,7 +15,7 @@
 #include "app/tfwebmain.h"
 #include "controls/memo_field.h"
 #include "support/fakes.h"
-#include "support/temp_wine_prefix.h"
+#include "support/window_rig.h"
 
 namespace {
 
@@ -50,21 +50,19 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    // Absolute before the rig moves the current folder into one of its own.
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(folder);
 
-    sokuho::test::TempWinePrefix prefix;  // no settings file: the first start
-    sokuho::test::FakeServices fakes;
-    sokuho::Services services = fakes.services();
+    sokuho::test::WindowRig<sokuho::test::FakeServices> rig;  // no settings file: the first start
     const qint64 windowStart = clock.elapsed();
-    TFwebmain window(services);
-    const qint64 windowMade = clock.elapsed();
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return 1;
-    const qint64 exposed = clock.elapsed();
-    std::printf("start-up: application %lld ms, window made in %lld ms, on the screen at %lld ms\n",
-                appMade, windowMade - windowStart, exposed);
-    window.activateWindow();
+    if (!rig.start()) return 1;
+    const qint64 shown = clock.elapsed();
+    std::printf(
+        "start-up: application %lld ms, window made and shown in %lld ms, on the screen at %lld "
+        "ms\n",
+        appMade, shown - windowStart, shown);
+    TFwebmain& window = *rig.window;
     settle();
 
     const QMargins frame = window.windowHandle()->frameMargins();

@@ -9,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 
 #include "app/tfwebmain.h"
 #include "controls/cute_button.h"
@@ -22,48 +21,24 @@
 #include "controls/radio_group.h"
 #include "platform/cp932_text.h"
 #include "support/fakes.h"
-#include "support/temp_wine_prefix.h"
-#include "support/window_test_support.h"
-
-using sokuho::test::control;
-using sokuho::test::showActive;
-
-using sokuho::test::FakeServices;
-using sokuho::test::TempWinePrefix;
+#include "support/window_rig.h"
 
 namespace {
 
 constexpr const char* kFolder = "C:\\ZEFA Apli\\Alpine";
-constexpr const char* kIniPath = "C:\\ZEFA Apli\\Alpine\\Pravelon.ini";
 const QString kAlpineTitle = QStringLiteral("アルペン競技速報データアップロード");
 const QString kCrossCountryTitle = QStringLiteral("クロスカントリー競技速報データアップロード");
 const QString kLayoutTitle = QStringLiteral("速報データアップロード");
 const QColor kAqua(0, 255, 255), kNavy(0, 0, 128), kBlue(0, 0, 255), kWhite(255, 255, 255);
 
-// One run of the program: its own Wine prefix, fakes and window.
-struct Rig {
-    TempWinePrefix prefix;
-    FakeServices fakes;
-    sokuho::Services services = fakes.services();
-    std::unique_ptr<TFwebmain> window;
-
-    void storeSettings(const QByteArray& ini) { prefix.writeFile(kIniPath, ini); }
-
-    bool start() {
-        window = std::make_unique<TFwebmain>(services);
-        return showActive(window.get());
-    }
-
-    template <class T = QWidget>
-    T* get(const char* name) const {
-        return control<T>(window.get(), name);
-    }
+// One run of the program on fakes.
+struct Rig : sokuho::test::WindowRig<sokuho::test::FakeServices> {
     QAction* action(const char* name) const { return get<QAction>(name); }
     PageControl* pages() const { return get<PageControl>("PageControl1"); }
 
     // The stored file as its lines, blank ones left out.
     QStringList storedLines() const {
-        QFile file(prefix.local(kIniPath));
+        QFile file(prefix.local(kSettingsPath));
         if (!file.open(QIODevice::ReadOnly)) return {};
         QStringList lines;
         for (const QByteArray& line : file.readAll().split('\n')) {
@@ -219,7 +194,7 @@ void TestMainWindow::firstStartWithoutSettings() {
              QStringLiteral("Memo1"));
     QVERIFY(!w.timer1()->isActive());
     QCOMPARE(w.timer1()->interval(), 500);
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
 void TestMainWindow::closeWritesTheTwelveKeys() {
@@ -229,7 +204,7 @@ void TestMainWindow::closeWritesTheTwelveKeys() {
     rig.window->move(30, 40);
 
     QVERIFY(rig.window->close());
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
     QCOMPARE(rig.storedLines(),
              twelveKeysInOrder(30, 40, QStringLiteral("http://127.0.0.1/zefa/"), 0, {}));
 }
@@ -241,16 +216,16 @@ void TestMainWindow::closeIntoMissingFolderKeepsWindowOpen() {
     QVERIFY(!rig.window->close());
     QVERIFY(rig.window->isVisible());
     QTRY_COMPARE(
-        rig.fakes.dialogs.errors,
+        rig.dialogs.errors,
         QStringList{QStringLiteral("C:\\ZEFA Apli\\Alpine\\Pravelon.ini に書き込めません.")});
-    QVERIFY(!QFile::exists(rig.prefix.local(kIniPath)));
+    QVERIFY(!QFile::exists(rig.prefix.local(Rig::kSettingsPath)));
 
     // Every later close tries again; with the folder there it goes through.
     rig.prefix.makeFolder(kFolder);
     rig.action("N2")->trigger();
     QVERIFY(!rig.window->isVisible());
     QCOMPARE(rig.storedValue(QStringLiteral("Sector")), QStringLiteral("0"));
-    QCOMPARE(rig.fakes.dialogs.errors.size(), 1);
+    QCOMPARE(rig.dialogs.errors.size(), 1);
 }
 
 void TestMainWindow::storedSector_data() {
@@ -319,7 +294,7 @@ void TestMainWindow::fieldClosedFromMenuKeepsStoredValue() {
     }
     QVERIFY(!rig.window->isVisible());
     QCOMPARE(rig.storedValue(key), before);
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
 void TestMainWindow::pageSwitchFromMenuStoresBaseUrl_data() {
@@ -424,7 +399,7 @@ void TestMainWindow::storedBytesComeBack() {
     const std::string inUse = key == "TargetURL" ? rig.window->targetUrl() : rig.window->mess(2);
     QCOMPARE(QByteArray::fromStdString(inUse), used);
     QVERIFY(rig.window->close());
-    QFile file(rig.prefix.local(kIniPath));
+    QFile file(rig.prefix.local(Rig::kSettingsPath));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY2(file.readAll().contains("\r\n" + key + '=' + storedAtClose + "\r\n"), qPrintable(key));
 }
@@ -631,7 +606,7 @@ void TestMainWindow::statusKeys() {
         QCOMPARE(button->color(), kBlue);
         QCOMPARE(button->fontColor(), kWhite);
     }
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
 void TestMainWindow::arrowsWalkTheRows() {
@@ -730,7 +705,7 @@ void TestMainWindow::keyMoveOutOfBadNumberShowsError() {
     dns->clear();
 
     QTest::keyClick(dns, Qt::Key_Down);
-    QTRY_COMPARE(rig.fakes.dialogs.errors,
+    QTRY_COMPARE(rig.dialogs.errors,
                  QStringList{QStringLiteral("'' is not a valid integer value.")});
 }
 

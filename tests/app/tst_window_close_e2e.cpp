@@ -40,10 +40,9 @@ void TestWindowCloseE2e::closeDuringABacklogEndsTheProgram() {
     const QString logFile = prefix.writeFile(kLogPath, log);
 
     QProcess program;
+    sokuho::test::reachLoopbackDirectly();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "ALL_PROXY"})
-        env.remove(QString::fromLatin1(name));
     program.setProcessEnvironment(env);  // WINEPREFIX and XDG_STATE_HOME of this test included
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(CLOSE_PROBE_PATH), {logFile, QStringLiteral("2")});

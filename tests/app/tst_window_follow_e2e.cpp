@@ -5,16 +5,10 @@
 // real but scaled down, so the run stays short.
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
-#include <QTimerEvent>
 #include <algorithm>
-#include <functional>
 #include <iterator>
-#include <memory>
 
 #include "app/tfwebmain.h"
 #include "controls/cute_button.h"
@@ -23,13 +17,11 @@
 #include "platform/cp932_text.h"
 #include "support/fakes.h"
 #include "support/loopback_http_server.h"
-#include "support/temp_wine_prefix.h"
+#include "support/scaled_waiter.h"
+#include "support/window_rig.h"
 #include "transport/http_navigator.h"
 
-using sokuho::test::FakeDialogs;
-using sokuho::test::FakePoster;
 using sokuho::test::LoopbackHttpServer;
-using sokuho::test::TempWinePrefix;
 
 namespace {
 
@@ -70,55 +62,23 @@ const char* const kSample[] = {
     "http://127.0.0.1:8080/zefa/pravelon.php?tcode=AL2026121501&zek=003&status=DNFIN-2&run=2",
 };
 
-const std::string kLogPath =
-    sokuho::text::cp932("C:\\ZEFA Apli\\Alpine\\Weblog\\20261215\\大回転.txt");
 const QString kRetryQuestion = QStringLiteral("送信に失敗しました、リトライしますか？");
 
-// The protocol's pauses, waited for real but shrunk to a millisecond per half second, in a loop
-// that leaves input queued as the production waiter does. A pump handles what is waiting and
-// then lets the test act, as an operator or a writer of the file would between two lines.
-class ScaledWaiter final : public sokuho::Waiter {
-public:
-    void wait(int ms) override {
-        QEventLoop loop;
-        QTimer::singleShot(std::max(1, ms / 500), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    void pumpEvents() override {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        ++pumps;
-        if (onPump) onPump();
-    }
-    int pumps = 0;
-    std::function<void()> onPump;
-};
+// The production navigator (with the time limit a test gives), the system clock and the scaled
+// waiter; only the dialogs are scripted.
+using LoopbackServices =
+    sokuho::test::ServiceSet<sokuho::SystemClock, sokuho::test::ScaledWaiter, sokuho::HttpNavigator,
+                             sokuho::test::FakePoster, sokuho::test::FakeDialogs>;
 
-// The real window on the production navigator, the system clock and the scaled waiter; only the
-// dialogs are scripted.
-struct Rig {
-    explicit Rig(int timeLimitMs) : navigator(timeLimitMs) {}
+// The real window on those services, sending to a loopback server of the test's own.
+struct Rig : sokuho::test::WindowRig<LoopbackServices> {
+    explicit Rig(int timeLimitMs) : WindowRig(timeLimitMs) {}
 
-    TempWinePrefix prefix;
     LoopbackHttpServer server;
-    sokuho::SystemClock clock;
-    ScaledWaiter waiter;
-    sokuho::HttpNavigator navigator;
-    FakePoster poster;
-    FakeDialogs dialogs;
-    sokuho::Services services{clock, waiter, navigator, poster, dialogs};
-    std::unique_ptr<TFwebmain> window;
-    QString logFile;
 
-    bool start() {
-        if (!server.start()) return false;
-        return openWindow();
-    }
-    // The program started (again): a new window on the same prefix, state folder and server.
-    bool openWindow() {
-        window = std::make_unique<TFwebmain>(services);
-        window->show();
-        return QTest::qWaitForWindowExposed(window.get());
-    }
+    // The program started, or started again after a close: a new window on the same folders
+    // and server.
+    bool start() { return (server.port() != 0 || server.start()) && WindowRig::start(); }
 
     // The sample's lines, addressed to the loopback server (CP932 bytes).
     QList<QByteArray> lines() const {
@@ -134,34 +94,6 @@ struct Rig {
         const QByteArray authority =
             "http://" + server.host().toLatin1() + ':' + QByteArray::number(server.port());
         return line.startsWith(authority) ? line.mid(authority.size()) : QByteArray();
-    }
-
-    void append(const QByteArray& bytes) {
-        QFile f(logFile);
-        if (!f.open(QIODevice::Append)) qFatal("cannot append to the web log");
-        f.write(bytes);
-    }
-
-    // The file chosen by a double click on its field, then the start button clicked.
-    bool follow(const QByteArray& firstBytes) {
-        logFile = prefix.writeFile(kLogPath, firstBytes);
-        return followAgain();
-    }
-    bool followAgain() {
-        dialogs.fileAnswers = {logFile};
-        QTest::mouseDClick(window->findChild<EditField*>(QStringLiteral("Edit1")), Qt::LeftButton);
-        QTest::mouseClick(window->findChild<TCuteButton*>(QStringLiteral("CuteButton1")),
-                          Qt::LeftButton);
-        return window->timer1()->isActive();
-    }
-
-    // The timer's interval elapses (its event goes to the armed timer). False when disarmed.
-    bool elapse() {
-        QTimer* t = window->timer1();
-        if (!t->isActive()) return false;
-        QTimerEvent event(t->timerId());
-        QCoreApplication::sendEvent(t, &event);
-        return true;
     }
 
     QStringList sendLog() const {
@@ -209,9 +141,7 @@ private slots:
 };
 
 void TestWindowFollowE2e::initTestCase() {
-    // The loopback server must be reached directly even on a machine with a proxy set.
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "ALL_PROXY"})
-        qunsetenv(name);
+    sokuho::test::reachLoopbackDirectly();
 }
 
 void TestWindowFollowE2e::growingLogReachesTheServer() {
@@ -242,16 +172,17 @@ void TestWindowFollowE2e::growingLogReachesTheServer() {
     }
     pieces << whole.mid(from);
 
-    QVERIFY(rig.follow(pieces.takeFirst()));
+    QVERIFY(rig.follow(rig.writeLog(pieces.takeFirst())));
     // The file also grows while a tick runs: every few lines a piece is written between two.
     rig.waiter.onPump = [&] {
-        if (rig.waiter.pumps % 3 == 0 && !pieces.isEmpty()) rig.append(pieces.takeFirst());
+        if (rig.waiter.pumps % 3 == 0 && !pieces.isEmpty())
+            QVERIFY(rig.appendLog(pieces.takeFirst()));
     };
     // The last line waits for a successor that never comes.
     const int toSend = int(lines.size()) - 1;
     for (int tick = 0; tick < 1000 && !(pieces.isEmpty() && rig.window->nextLine() == toSend);
          ++tick) {
-        if (!pieces.isEmpty()) rig.append(pieces.takeFirst());
+        if (!pieces.isEmpty()) QVERIFY(rig.appendLog(pieces.takeFirst()));
         QVERIFY(rig.elapse());
     }
     QCOMPARE(rig.window->nextLine(), toSend);
@@ -294,7 +225,7 @@ void TestWindowFollowE2e::failedDeliveryIsRetried() {
     rig.dialogs.onAsk = [&] { rig.server.setMode(LoopbackHttpServer::Mode::Ok); };
     rig.dialogs.yesNoAnswers = {true};
 
-    QVERIFY(rig.follow(file));
+    QVERIFY(rig.follow(rig.writeLog(file)));
     QVERIFY(rig.elapse());
     QCOMPARE(rig.dialogs.questions, QStringList{kRetryQuestion});
     QCOMPARE(rig.window->nextLine(), 2);  // held on the line that failed
@@ -319,17 +250,17 @@ void TestWindowFollowE2e::resumeAfterRestart() {
     const QList<QByteArray> lines = rig.lines().mid(0, 10);
     QByteArray file;
     for (const QByteArray& line : lines.mid(0, 7)) file += line + "\r\n";
-    QVERIFY(rig.follow(file));
+    QVERIFY(rig.follow(rig.writeLog(file)));
     QVERIFY(rig.elapse());
     QCOMPARE(rig.window->nextLine(), 6);
     QVERIFY(rig.window->close());
     rig.window.reset();
 
     // Started again; the race went on meanwhile. The same file, and Yes to going on.
-    for (const QByteArray& line : lines.mid(7)) rig.append(line + "\r\n");
-    QVERIFY(rig.openWindow());
+    for (const QByteArray& line : lines.mid(7)) QVERIFY(rig.appendLog(line + "\r\n"));
+    QVERIFY(rig.start());
     rig.dialogs.yesNoAnswers = {true};
-    QVERIFY(rig.followAgain());
+    QVERIFY(rig.follow(rig.logFile()));
     QCOMPARE(rig.dialogs.questions,
              QStringList{QStringLiteral("前回は 6 行まで送信済みです。続きから送信しますか？")});
     QCOMPARE(rig.window->findChild<EditField*>(QStringLiteral("Edit2"))->text(),
@@ -352,7 +283,7 @@ void TestWindowFollowE2e::megabyteLine() {
     QVERIFY(rig.start());
     const QList<QByteArray> lines = rig.lines();
     const QByteArray huge = lines[1] + "&pad=" + QByteArray(1 << 20, 'x');
-    QVERIFY(rig.follow(lines[0] + "\r\n" + huge + "\r\n" + lines[2] + "\r\n"));
+    QVERIFY(rig.follow(rig.writeLog(lines[0] + "\r\n" + huge + "\r\n" + lines[2] + "\r\n")));
     QVERIFY(rig.elapse());
     QCOMPARE(rig.window->nextLine(), 2);
 

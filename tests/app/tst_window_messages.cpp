@@ -4,12 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 #include <string>
 
 #include "app/tfwebmain.h"
@@ -19,20 +16,10 @@
 #include "controls/radio_group.h"
 #include "platform/cp932_text.h"
 #include "support/fakes.h"
-#include "support/temp_current_folder.h"
-#include "support/temp_wine_prefix.h"
-#include "support/window_test_support.h"
-
-using sokuho::test::control;
-using sokuho::test::showActive;
-using sokuho::test::TempCurrentFolder;
-
-using sokuho::test::FakeServices;
-using sokuho::test::TempWinePrefix;
+#include "support/window_rig.h"
 
 namespace {
 
-constexpr const char* kIniPath = "C:\\ZEFA Apli\\Alpine\\Pravelon.ini";
 const QString kSendFailed = QStringLiteral("送信に失敗しました。");
 const std::string kBase = "http://127.0.0.1/zefa/";  // the base URL with no settings file
 
@@ -40,22 +27,8 @@ std::string cp932(const QString& text) {
     return sokuho::text::fromUnicode(text);
 }
 
-struct Rig {
-    TempCurrentFolder folder;
-    TempWinePrefix prefix;
-    FakeServices fakes;
-    sokuho::Services services = fakes.services();
-    std::unique_ptr<TFwebmain> window;
-
-    bool start() {
-        window = std::make_unique<TFwebmain>(services);
-        return showActive(window.get());
-    }
-
-    template <class T = QWidget>
-    T* get(const QString& name) const {
-        return control<T>(window.get(), name);
-    }
+// One run of the program on fakes, in a current folder of its own.
+struct Rig : sokuho::test::WindowRig<sokuho::test::FakeServices> {
     void openPage(const char* menuItem) {
         get<QAction>(QString::fromLatin1(menuItem))->trigger();
         QCoreApplication::processEvents();  // the page control's queued focus repair
@@ -109,7 +82,7 @@ void TestWindowMessages::freeTextIsTheFieldsCurrentText() {
     Rig rig;
     QByteArray ini = "[Message]\r\n";
     for (int i = 1; i <= 8; ++i) ini += QByteArray("Mess") + QByteArray::number(i) + "=stored\r\n";
-    rig.prefix.writeFile(kIniPath, ini);
+    rig.storeSettings(ini);
     QVERIFY(rig.start());
     rig.openPage("N5");
     // Out of the fields first: the texts below are typed but no field is left before the click.
@@ -121,14 +94,14 @@ void TestWindowMessages::freeTextIsTheFieldsCurrentText() {
     rig.click(button);
 
     const std::string line = field ? cp932(QStringLiteral("今の文 %1").arg(field)) : std::string();
-    QCOMPARE(rig.fakes.poster.posts.size(), std::size_t(1));
-    const auto& post = rig.fakes.poster.posts.front();
+    QCOMPARE(rig.poster.posts.size(), std::size_t(1));
+    const auto& post = rig.poster.posts.front();
     QCOMPARE(post.body, bodyFor(post.boundary, line));
     QCOMPARE(rig.messageFile(), QByteArray::fromStdString(line + "\r\n"));
     // Sending is not leaving: the stored texts stay as they were.
     for (int i = 0; i < 8; ++i) QCOMPARE(rig.window->mess(i), std::string("stored"));
-    QVERIFY(rig.fakes.dialogs.messages.isEmpty());
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
 void TestWindowMessages::freeTextBlanks_data() {
@@ -156,8 +129,8 @@ void TestWindowMessages::freeTextBlanks() {
 
     rig.click(QStringLiteral("CtBm2"));
 
-    QCOMPARE(rig.fakes.poster.posts.size(), std::size_t(1));
-    const auto& post = rig.fakes.poster.posts.front();
+    QCOMPARE(rig.poster.posts.size(), std::size_t(1));
+    const auto& post = rig.poster.posts.front();
     QCOMPARE(post.body, bodyFor(post.boundary, cp932(posted)));
     QCOMPARE(field->text(), text);
 }
@@ -174,15 +147,15 @@ void TestWindowMessages::directUrlFieldAfterFreeText() {
 
     // The clock has run on through the 1000 ms pause before the post.
     const std::string url = kBase + "KivratTextMSG.php?send=9:05:08";
-    QCOMPARE(rig.fakes.poster.posts.size(), std::size_t(1));
-    QCOMPARE(rig.fakes.poster.posts.front().url, url);
+    QCOMPARE(rig.poster.posts.size(), std::size_t(1));
+    QCOMPARE(rig.poster.posts.front().url, url);
     auto* direct = rig.get<EditField>(QStringLiteral("Edit5"));
     QCOMPARE(direct->text(), QString::fromStdString(url));
     QCOMPARE(rig.get<EditField>(QStringLiteral("Edit6"))->text(), QStringLiteral("Edit6"));
 
-    rig.fakes.clock.advance(2000);
+    rig.clock.advance(2000);
     QTest::keyClick(direct, Qt::Key_Return);
-    QCOMPARE(rig.fakes.navigator.sent, std::vector<std::string>{url + "&tdummy=9:05:10"});
+    QCOMPARE(rig.navigator.sent, std::vector<std::string>{url + "&tdummy=9:05:10"});
 }
 
 void TestWindowMessages::fixedText_data() {
@@ -207,15 +180,15 @@ void TestWindowMessages::fixedText() {
     rig.click(QStringLiteral("CuteButton2"));
 
     const std::string url = kBase + "KivratTextMSG.php?send=9:05:07";
-    QCOMPARE(rig.fakes.poster.posts.size(), std::size_t(1));
-    const auto& post = rig.fakes.poster.posts.front();
+    QCOMPARE(rig.poster.posts.size(), std::size_t(1));
+    const auto& post = rig.poster.posts.front();
     QCOMPARE(post.url, url);
     QCOMPARE(post.body, bodyFor(post.boundary, cp932(posted)));
     QCOMPARE(rig.messageFile(), QByteArray::fromStdString(cp932(posted) + "\r\n"));
     QCOMPARE(rig.get<EditField>(QStringLiteral("Edit6"))->text(), QString::fromStdString(url));
     QCOMPARE(rig.get<EditField>(QStringLiteral("Edit5"))->text(), QStringLiteral("Edit5"));
-    QVERIFY(rig.fakes.dialogs.messages.isEmpty());
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
 // Right after start nothing is chosen: the error box, an empty message file, nothing posted.
@@ -232,10 +205,9 @@ void TestWindowMessages::noFixedTextChosen() {
 
     rig.click(QStringLiteral("CuteButton2"));
 
-    QCOMPARE(rig.fakes.dialogs.errors,
-             QStringList{QStringLiteral("定形テキストが選択されていません.")});
-    QVERIFY(rig.fakes.dialogs.messages.isEmpty());
-    QVERIFY(rig.fakes.poster.posts.empty());
+    QCOMPARE(rig.dialogs.errors, QStringList{QStringLiteral("定形テキストが選択されていません.")});
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(rig.poster.posts.empty());
     QCOMPARE(rig.messageFile(), QByteArray());
     QCOMPARE(rig.get<EditField>(QStringLiteral("Edit6"))->text(), QStringLiteral("Edit6"));
 }
@@ -263,13 +235,13 @@ void TestWindowMessages::failedPost() {
     rig.openPage(qPrintable(menuItem));
     rig.get<RadioGroup>(QStringLiteral("RGtxt"))->setItemIndex(4);
     rig.get<EditField>(QStringLiteral("Edm4"))->setText(QStringLiteral("abc"));
-    rig.fakes.poster.failNext = 1;
+    rig.poster.failNext = 1;
 
     rig.click(button);
 
-    QCOMPARE(rig.fakes.dialogs.messages, QStringList{kSendFailed});
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
-    QVERIFY(rig.fakes.poster.posts.empty());
+    QCOMPARE(rig.dialogs.messages, QStringList{kSendFailed});
+    QVERIFY(rig.dialogs.errors.isEmpty());
+    QVERIFY(rig.poster.posts.empty());
     QCOMPARE(rig.get<EditField>(QStringLiteral("Edit5"))->text(), QStringLiteral("Edit5"));
     QCOMPARE(rig.get<EditField>(QStringLiteral("Edit6"))->text(), urlFieldAfter);
 }
@@ -300,7 +272,7 @@ void TestWindowMessages::inputWhileAMessageIsSent() {
     rig.get<EditField>(QStringLiteral("Edm1"))->setText(QStringLiteral("abc"));
 
     bool openDuringSend = false;
-    rig.fakes.poster.onPost = [&] {
+    rig.poster.onPost = [&] {
         rig.window->close();
         rig.click(secondButton);
         openDuringSend = rig.window->isVisible();
@@ -308,13 +280,13 @@ void TestWindowMessages::inputWhileAMessageIsSent() {
     rig.click(button);
 
     QVERIFY(openDuringSend);
-    QCOMPARE(rig.fakes.poster.posts.size(), std::size_t(1));
-    QCOMPARE(rig.fakes.dialogs.messages,
+    QCOMPARE(rig.poster.posts.size(), std::size_t(1));
+    QCOMPARE(rig.dialogs.messages,
              QStringList{QStringLiteral("送信中です。送信が終わってから送り直してください。")});
     QTRY_VERIFY(!rig.window->isVisible());
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
-    QVERIFY(QFile::exists(rig.prefix.local(kIniPath)));
-    QCOMPARE(rig.fakes.poster.posts.size(), std::size_t(1));
+    QVERIFY(rig.dialogs.errors.isEmpty());
+    QVERIFY(QFile::exists(rig.prefix.local(Rig::kSettingsPath)));
+    QCOMPARE(rig.poster.posts.size(), std::size_t(1));
 }
 
 QTEST_MAIN(TestWindowMessages)

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,14 +19,8 @@
 #include "platform/cp932_text.h"
 #include "platform/error.h"
 #include "support/fakes.h"
-#include "support/temp_wine_prefix.h"
-#include "support/window_test_support.h"
+#include "support/window_rig.h"
 
-using sokuho::test::control;
-using sokuho::test::showActive;
-
-using sokuho::test::FakeServices;
-using sokuho::test::TempWinePrefix;
 using Urls = std::vector<std::string>;
 
 Q_DECLARE_METATYPE(Urls)
@@ -41,22 +34,8 @@ const std::string kBase = "http://127.0.0.1/zefa/";  // the base URL with no set
 const QString kRace = QStringLiteral("AL2026121501");
 const std::string kStamp = "9:05:07";  // the fake clock's time in the long time format
 
-struct Rig {
-    TempWinePrefix prefix;
-    FakeServices fakes;
-    sokuho::Services services = fakes.services();
-    std::unique_ptr<TFwebmain> window;
-
-    bool start() {
-        window = std::make_unique<TFwebmain>(services);
-        return showActive(window.get());
-    }
-
-    template <class T = QWidget>
-    T* get(const QString& name) const {
-        return control<T>(window.get(), name);
-    }
-
+// One run of the program on fakes.
+struct Rig : sokuho::test::WindowRig<sokuho::test::FakeServices> {
     // The status page from the menu, with a race code and (unless -1) a run chosen.
     void openStatusPage(int run) {
         get<QAction>(QStringLiteral("N4"))->trigger();
@@ -66,8 +45,8 @@ struct Rig {
     }
 
     QString urlField() const { return get<EditField>(QStringLiteral("Edit6"))->text(); }
-    const Urls& handed() const { return fakes.navigator.urls; }
-    const Urls& sent() const { return fakes.navigator.sent; }
+    const Urls& handed() const { return navigator.urls; }
+    const Urls& sent() const { return navigator.sent; }
 };
 
 // The designed control that holds the focus (a radio group for one of its items).
@@ -143,13 +122,13 @@ void TestWindowReports::noRunSelected() {
 
     QTest::mouseClick(pressed, Qt::LeftButton);
 
-    QCOMPARE(rig.fakes.dialogs.messages, QStringList{kNoRun});
+    QCOMPARE(rig.dialogs.messages, QStringList{kNoRun});
     QCOMPARE(focusedControl(), QStringLiteral("intEdnext"));
     QCOMPARE(logicalFocusName(rig.window.get()), QStringLiteral("intEdnext"));
     QCOMPARE(pressed->color(), kBlue);  // the press highlighted it, the focus move undid it
     QCOMPARE(rig.urlField(), QStringLiteral("Edit6"));
     QVERIFY(rig.handed().empty());
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
 void TestWindowReports::keyboardPath_data() {
@@ -254,8 +233,8 @@ void TestWindowReports::keyboardPath() {
     QCOMPARE(rig.urlField(), unicode(url));
     QCOMPARE(rig.handed(), sent ? Urls{url} : Urls{});
     QCOMPARE(rig.sent(), sent ? Urls{url} : Urls{});
-    QVERIFY(rig.fakes.dialogs.messages.isEmpty());
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
     // Back in the bib field with its text selected, the button plain again: the next bib is
     // typed at once.
     QCOMPARE(focusedControl(), bibField);
@@ -294,9 +273,9 @@ void TestWindowReports::bibThatDoesNotConvert() {
     QTest::mouseClick(pressed, Qt::LeftButton);
     QCoreApplication::processEvents();  // an error raised when leaving a field arrives queued
 
-    QCOMPARE(rig.fakes.dialogs.errors,
+    QCOMPARE(rig.dialogs.errors,
              QStringList{QStringLiteral("'%1' is not a valid integer value.").arg(text)});
-    QVERIFY(rig.fakes.dialogs.messages.isEmpty());
+    QVERIFY(rig.dialogs.messages.isEmpty());
     QCOMPARE(rig.urlField(), QStringLiteral("Edit6"));
     QVERIFY(rig.handed().empty());
     QCOMPARE(focusedControl(), button);
@@ -327,12 +306,12 @@ void TestWindowReports::failedSendShowsMessage() {
     rig.get<TintEdit>(QStringLiteral("intEdnext"))->setValue(5);
     rig.get<TintEdit>(QStringLiteral("intEdit8"))->setValue(5);
     rig.get<MaskEdit>(QStringLiteral("MEdtime"))->setText(QStringLiteral("1:23.45"));
-    rig.fakes.navigator.failNext = 1;
+    rig.navigator.failNext = 1;
 
     QTest::mouseClick(rig.get<TCuteButton>(button), Qt::LeftButton);
 
-    QCOMPARE(rig.fakes.dialogs.messages, QStringList{kSendFailed});
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QCOMPARE(rig.dialogs.messages, QStringList{kSendFailed});
+    QVERIFY(rig.dialogs.errors.isEmpty());
     QCOMPARE(rig.handed(), Urls{url});
     QVERIFY(rig.sent().empty());
     QCOMPARE(rig.urlField(), unicode(url));
@@ -374,8 +353,8 @@ void TestWindowReports::raceDesignation() {
     QCOMPARE(clicks.size(), sends ? 1 : 0);
     QCOMPARE(rig.sent(), sends ? Urls{url} : Urls{});
     QCOMPARE(rig.urlField(), sends ? unicode(url) : QStringLiteral("Edit6"));
-    QVERIFY(rig.fakes.dialogs.messages.isEmpty());
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
     if (key != 0) {
         // The key then goes on to the field, and the focus stays there.
         QCOMPARE(focusedControl(), QStringLiteral("Edit7"));
@@ -428,7 +407,7 @@ void TestWindowReports::urlFieldSendsOnEveryKey() {
     QCOMPARE(rig.handed(), sent);
     QCOMPARE(urlField->text(), after);
     QCOMPARE(focusedControl(), QStringLiteral("Edit6"));
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
 void TestWindowReports::directUrlFieldSendsOnEnter_data() {
@@ -458,7 +437,7 @@ void TestWindowReports::directUrlFieldSendsOnEnter() {
     QCOMPARE(direct->text(), chosen);
     QCOMPARE(rig.urlField(), QStringLiteral("Edit6"));  // shown nowhere
     QCOMPARE(focusedControl(), QStringLiteral("Edit5"));
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
 void TestWindowReports::failedKeySendReachesErrorBox_data() {
@@ -478,13 +457,13 @@ void TestWindowReports::failedKeySendReachesErrorBox() {
     auto* edit = rig.get<EditField>(field);
     edit->setText(QStringLiteral("http://127.0.0.1/d?x=1"));
     sokuho::giveFocus(edit);
-    rig.fakes.navigator.failNext = 1;
+    rig.navigator.failNext = 1;
 
     QTest::keyClick(edit, Qt::Key_Return);
 
     QCOMPARE(rig.handed(), Urls{url});
-    QCOMPARE(rig.fakes.dialogs.errors, QStringList{QStringLiteral("connection refused.")});
-    QVERIFY(rig.fakes.dialogs.messages.isEmpty());
+    QCOMPARE(rig.dialogs.errors, QStringList{QStringLiteral("connection refused.")});
+    QVERIFY(rig.dialogs.messages.isEmpty());
     QCOMPARE(edit->text(), QStringLiteral("http://127.0.0.1/d?x=1"));
 }
 

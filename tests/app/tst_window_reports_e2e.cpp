@@ -3,14 +3,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QEventLoop>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <algorithm>
-#include <memory>
 #include <string>
 
 #include "app/tfwebmain.h"
@@ -23,56 +17,33 @@
 #include "platform/cp932_text.h"
 #include "support/fakes.h"
 #include "support/loopback_http_server.h"
-#include "support/temp_current_folder.h"
-#include "support/temp_wine_prefix.h"
-#include "support/window_test_support.h"
+#include "support/scaled_waiter.h"
+#include "support/window_rig.h"
 #include "transport/http_navigator.h"
 #include "transport/http_poster.h"
 
-using sokuho::test::control;
-using sokuho::test::showActive;
-using sokuho::test::TempCurrentFolder;
-
-using sokuho::test::FakeClock;
-using sokuho::test::FakeDialogs;
 using sokuho::test::LoopbackHttpServer;
-using sokuho::test::TempWinePrefix;
 
 namespace {
 
 const QString kSendFailed = QStringLiteral("送信に失敗しました。");
 
-// The protocol's pauses really pass, in a local loop that keeps the sockets and the server
-// working, but 200 times shorter (1000 ms become 5 ms).
-class ScaledWaiter final : public sokuho::Waiter {
-public:
-    void wait(int ms) override {
-        if (ms <= 0) return;
-        QEventLoop loop;
-        QTimer::singleShot(std::max(1, ms / 200), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    void pumpEvents() override { QCoreApplication::processEvents(); }
-};
+// The production navigator and poster, the fake clock (2026-12-15 9:05:07.000, so the stamps
+// are known) and the scaled waiter; the dialogs are scripted.
+using LoopbackServices =
+    sokuho::test::ServiceSet<sokuho::test::FakeClock, sokuho::test::ScaledWaiter,
+                             sokuho::HttpNavigator, sokuho::HttpPoster, sokuho::test::FakeDialogs>;
 
-struct Rig {
-    TempCurrentFolder folder;
-    TempWinePrefix prefix;
+// The real window on those services, sending to a loopback server of the test's own.
+struct Rig : sokuho::test::WindowRig<LoopbackServices> {
+    Rig() : WindowRig(5'000) {}
+
     LoopbackHttpServer server;
-    FakeClock clock;  // 2026-12-15 9:05:07.000
-    ScaledWaiter waiter;
-    sokuho::HttpNavigator navigator{5'000};
-    sokuho::HttpPoster poster;
-    FakeDialogs dialogs;
-    sokuho::Services services{clock, waiter, navigator, poster, dialogs};
-    std::unique_ptr<TFwebmain> window;
 
     // The window up, with the server's "zefa/" as the base URL typed into its field and left
     // for the status page, a race code and the run chosen.
     bool start(int run) {
-        if (!server.start()) return false;
-        window = std::make_unique<TFwebmain>(services);
-        if (!showActive(window.get())) return false;
+        if (!server.start() || !WindowRig::start()) return false;
 
         auto* baseUrl = get<EditField>("Edurl");
         sokuho::giveFocus(baseUrl);
@@ -82,11 +53,6 @@ struct Rig {
         get<EditField>("Edit7")->setText(QStringLiteral("AL2026121501"));
         get<RadioGroup>("RGrun2")->setItemIndex(run);
         return window->targetUrl() == server.baseUrlBytes() + "zefa/";
-    }
-
-    template <class T = QWidget>
-    T* get(const char* name) const {
-        return control<T>(window.get(), name);
     }
 
     // Bib, Enter, [time, Enter,] Enter: the keyboard path of one report row.
@@ -110,12 +76,17 @@ class TestWindowReportsE2e : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void reportArrives_data();
     void reportArrives();
     void refusedServer();
     void webPaneShowsEachRedirect();
     void freeTextArrivesByteForByte();
 };
+
+void TestWindowReportsE2e::initTestCase() {
+    sokuho::test::reachLoopbackDirectly();
+}
 
 void TestWindowReportsE2e::reportArrives_data() {
     QTest::addColumn<QString>("bibField");

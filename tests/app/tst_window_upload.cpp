@@ -2,15 +2,12 @@
 // double-clicked, the start button clicked, and the follower's timer fired by hand, with fake
 // services in virtual time and the web log in a temporary Wine prefix.
 
-#include <QFile>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
-#include <QTimerEvent>
-#include <memory>
 
 #include "app/tfwebmain.h"
 #include "controls/cute_button.h"
@@ -19,13 +16,7 @@
 #include "controls/radio_group.h"
 #include "platform/cp932_text.h"
 #include "support/fakes.h"
-#include "support/temp_wine_prefix.h"
-#include "support/window_test_support.h"
-
-using sokuho::test::control;
-
-using sokuho::test::FakeServices;
-using sokuho::test::TempWinePrefix;
+#include "support/window_rig.h"
 
 namespace {
 
@@ -36,8 +27,6 @@ const QString kRetryQuestion = QStringLiteral("送信に失敗しました、リ
 const QString kRetryCaption = QStringLiteral("確認してください。");
 const QColor kYellow(255, 255, 0);
 
-const std::string kLogPath =
-    sokuho::text::cp932("C:\\ZEFA Apli\\Alpine\\Weblog\\20261215\\大回転.txt");
 const std::string kOtherPath =
     sokuho::text::cp932("C:\\ZEFA Apli\\Alpine\\Weblog\\20261215\\回転2本目.txt");
 
@@ -64,62 +53,10 @@ QString asShown(const QByteArray& file) {
     return text;
 }
 
-// One run of the program on fakes, with its own Wine prefix.
-struct Rig {
-    TempWinePrefix prefix;
-    FakeServices fakes;
-    sokuho::Services services = fakes.services();
-    std::unique_ptr<TFwebmain> window;
-
-    bool start(const QByteArray& settings = {}) {
-        if (!settings.isEmpty()) prefix.writeFile("C:\\ZEFA Apli\\Alpine\\Pravelon.ini", settings);
-        window = std::make_unique<TFwebmain>(services);
-        window->show();
-        return QTest::qWaitForWindowExposed(window.get());
-    }
-
-    template <class T = QWidget>
-    T* get(const char* name) const {
-        return control<T>(window.get(), name);
-    }
+// One run of the program on fakes.
+struct Rig : sokuho::test::WindowRig<sokuho::test::FakeServices> {
     QString text(const char* field) const { return get<QLineEdit>(field)->text(); }
     TCuteButton* startButton() const { return get<TCuteButton>("CuteButton1"); }
-    QTimer* timer() const { return window->timer1(); }
-
-    QString write(const QByteArray& content, const std::string& path = kLogPath) {
-        return prefix.writeFile(path, content);
-    }
-    void append(const QByteArray& more, const std::string& path = kLogPath) {
-        QFile f(prefix.local(path));
-        QVERIFY(f.open(QIODevice::Append));
-        f.write(more);
-    }
-
-    // A double click on the file field; the dialog answers with `answer` (null: cancelled).
-    void doubleClickFileField(const QString& answer = QString()) {
-        if (!answer.isNull()) fakes.dialogs.fileAnswers = {answer};
-        QTest::mouseDClick(get("Edit1"), Qt::LeftButton);
-    }
-    void clickStart() { QTest::mouseClick(startButton(), Qt::LeftButton); }
-
-    // The timer's interval elapses: its event goes to the armed timer, so the tick runs
-    // through the window's connection as a real one does. False when the timer is not armed.
-    bool elapse() {
-        QTimer* t = timer();
-        if (!t->isActive()) return false;
-        QTimerEvent event(t->timerId());
-        QCoreApplication::sendEvent(t, &event);
-        return true;
-    }
-
-    // The file chosen and the follower started, as the operator does it.
-    bool follow(const QByteArray& content) {
-        const QString local = write(content);
-        doubleClickFileField(local);
-        if (text("Edit1") != local) return false;
-        clickStart();
-        return timer()->isActive();
-    }
 
     QStringList lines(const char* memo) const {
         return get<MemoField>(memo)->toPlainText().split(QLatin1Char('\n'));
@@ -132,7 +69,7 @@ struct Rig {
     QString rawLog() const { return get<MemoField>("Memlog")->toPlainText(); }
     QStringList sentUrls() const {
         QStringList out;
-        for (const std::string& url : fakes.navigator.sent) out << sokuho::text::toUnicode(url);
+        for (const std::string& url : navigator.sent) out << sokuho::text::toUnicode(url);
         return out;
     }
 };
@@ -179,18 +116,19 @@ private slots:
 
 void TestWindowUpload::noCategoryOnlyAsks() {
     Rig rig;
-    QVERIFY(rig.start("[Form]\r\nSector=-1\r\n"));
+    rig.storeSettings("[Form]\r\nSector=-1\r\n");
+    QVERIFY(rig.start());
     QCOMPARE(rig.get<RadioGroup>("RGcate")->itemIndex(), -1);
     rig.clickStart();  // following nothing, but running
-    const QString path = rig.write(crlf({report("AL2026121501", 1, "run=1")}));
-    rig.fakes.dialogs.fileAnswers = {path};
+    const QString path = rig.writeLog(crlf({report("AL2026121501", 1, "run=1")}));
+    rig.dialogs.fileAnswers = {path};
 
     const QString edit4 = rig.text("Edit4"), edit5 = rig.text("Edit5");
 
     rig.doubleClickFileField();
 
-    QCOMPARE(rig.fakes.dialogs.messages, QStringList{kNoCategory});
-    QVERIFY(rig.fakes.dialogs.openFolders.isEmpty());
+    QCOMPARE(rig.dialogs.messages, QStringList{kNoCategory});
+    QVERIFY(rig.dialogs.openFolders.isEmpty());
     // Nothing else: the follower runs on as before and no field changed.
     QVERIFY(rig.text("Edit1").isEmpty());
     QCOMPARE(rig.startButton()->caption(), kSending);
@@ -198,7 +136,7 @@ void TestWindowUpload::noCategoryOnlyAsks() {
     QVERIFY(rig.timer()->isActive());
     QCOMPARE(rig.text("Edit4"), edit4);
     QCOMPARE(rig.text("Edit5"), edit5);
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
 void TestWindowUpload::dialogFolder_data() {
@@ -230,8 +168,8 @@ void TestWindowUpload::dialogFolder() {
 
     rig.doubleClickFileField();  // cancelled
 
-    QCOMPARE(rig.fakes.dialogs.openFolders, QStringList{rig.prefix.local(folder.toStdString())});
-    QVERIFY(rig.fakes.dialogs.messages.isEmpty());
+    QCOMPARE(rig.dialogs.openFolders, QStringList{rig.prefix.local(folder.toStdString())});
+    QVERIFY(rig.dialogs.messages.isEmpty());
 }
 
 void TestWindowUpload::chosenFileFillsTheFields_data() {
@@ -249,18 +187,19 @@ void TestWindowUpload::chosenFileFillsTheFields() {
     QVERIFY(rig.start());
     const QByteArray first = report("AL2026121501", 1, "status=NEXTSTN&run=1");
     if (following) {
-        QVERIFY(rig.follow(crlf({first, report("AL2026121501", 1, "status=START-1&run=1"),
-                                 report("AL2026121501", 2, "status=NEXTSTN&run=1")})));
+        QVERIFY(
+            rig.follow(rig.writeLog(crlf({first, report("AL2026121501", 1, "status=START-1&run=1"),
+                                          report("AL2026121501", 2, "status=NEXTSTN&run=1")}))));
         QVERIFY(rig.elapse());
         QCOMPARE(rig.window->nextLine(), 2);
     }
     rig.startButton()->setFontColor(Qt::red);
     const QString other =
-        rig.write(crlf({report("CC2026121507", 9, "status=NEXTSTN&run=2")}), kOtherPath);
+        rig.writeLog(crlf({report("CC2026121507", 9, "status=NEXTSTN&run=2")}), kOtherPath);
 
     rig.doubleClickFileField(cancel ? QString() : other);
 
-    QCOMPARE(rig.fakes.dialogs.openFolders.size(), following ? 2 : 1);
+    QCOMPARE(rig.dialogs.openFolders.size(), following ? 2 : 1);
     QCOMPARE(rig.startButton()->color(), TCuteButton::btnFace);
     QCOMPARE(rig.startButton()->fontColor(), QColor(Qt::black));
     QVERIFY(!rig.timer()->isActive());
@@ -281,7 +220,7 @@ void TestWindowUpload::chosenFileFillsTheFields() {
         QStringLiteral("http://127.0.0.1:8080/zefa/pravelon.php?tcode=CC2026121507&zek&tdummy="));
 
     // Started again, it follows the new file from its first line.
-    rig.append(report("CC2026121507", 9, "status=START-2&run=2") + "\r\n", kOtherPath);
+    QVERIFY(rig.appendLog(report("CC2026121507", 9, "status=START-2&run=2") + "\r\n", kOtherPath));
     rig.clickStart();
     QVERIFY(rig.elapse());
     QCOMPARE(rig.sentUrls().size(), following ? 3 : 1);
@@ -304,7 +243,7 @@ void TestWindowUpload::startButtonSwitches() {
     QCOMPARE(rig.startButton()->caption(), kStart);
     QCOMPARE(rig.startButton()->color(), TCuteButton::btnFace);
     QVERIFY(!rig.timer()->isActive());
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
 void TestWindowUpload::tickFillsTheControls() {
@@ -320,7 +259,7 @@ void TestWindowUpload::tickFillsTheControls() {
             bytes(sokuho::text::cp932("大回転")),
         report("AL2026121502", 2, "status=NEXTSTN&run=2"),  // last: waits for a successor
     };
-    QVERIFY(rig.follow(crlf(lines)));
+    QVERIFY(rig.follow(rig.writeLog(crlf(lines))));
 
     // What the manual pages show while each line goes out.
     struct Seen {
@@ -328,14 +267,14 @@ void TestWindowUpload::tickFillsTheControls() {
         int run;
     };
     std::vector<Seen> seen;
-    rig.fakes.navigator.onNavigate = [&](const std::string&) {
+    rig.navigator.onNavigate = [&](const std::string&) {
         seen.push_back({rig.text("Edit2"), rig.text("Edit4"), rig.text("Edit7"),
                         rig.get<RadioGroup>("RGrun2")->itemIndex()});
     };
 
     QVERIFY(rig.elapse());
 
-    QCOMPARE(rig.fakes.navigator.sent.size(), size_t(4));
+    QCOMPARE(rig.navigator.sent.size(), size_t(4));
     for (int i = 0; i < 4; ++i)
         QVERIFY2(sentAs(rig.sentUrls()[i], lines[i]), qPrintable(rig.sentUrls()[i]));
     QCOMPARE(rig.sendLog(), rig.sentUrls());
@@ -368,15 +307,15 @@ void TestWindowUpload::tickFillsTheControls() {
     // The file grows: only the line that now has a successor goes, and the learned URL stays
     // even after the operator put another text into the field.
     rig.get<QLineEdit>("Edurl")->setText(QStringLiteral("http://127.0.0.1/zefa/"));
-    rig.append(report("AL2026121502", 2, "status=START-2&run=2") + "\r\n");
+    QVERIFY(rig.appendLog(report("AL2026121502", 2, "status=START-2&run=2") + "\r\n"));
     QVERIFY(rig.elapse());
-    QCOMPARE(rig.fakes.navigator.sent.size(), size_t(5));
+    QCOMPARE(rig.navigator.sent.size(), size_t(5));
     QVERIFY(sentAs(rig.sentUrls().last(), lines[4]));
     QCOMPARE(rig.sendLog(), rig.sentUrls());
     QCOMPARE(rig.text("Edit2"), QStringLiteral("5"));
     QCOMPARE(rig.text("Edurl"), QStringLiteral("http://127.0.0.1/zefa/"));
     QCOMPARE(rig.window->logBaseUrl(), std::string("http://127.0.0.1:8080/zefa/pravelon.php?"));
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
 void TestWindowUpload::rawLogShowsTheFile_data() {
@@ -407,9 +346,9 @@ void TestWindowUpload::rawLogShowsTheFile() {
     QFETCH(QList<QByteArray>, contents);
     Rig rig;
     QVERIFY(rig.start());
-    QVERIFY(rig.follow(contents.front()));
+    QVERIFY(rig.follow(rig.writeLog(contents.front())));
     for (const QByteArray& content : contents) {
-        rig.write(content);
+        rig.writeLog(content);
         QVERIFY(rig.elapse());
         QCOMPARE(rig.rawLog(), asShown(content));
     }
@@ -420,7 +359,7 @@ void TestWindowUpload::rawLogGrowsWithoutReset() {
     QVERIFY(rig.start());
     QByteArray file;
     for (int bib = 1; bib <= 200; ++bib) file += report("AL2026121501", bib, "run=1") + "\r\n";
-    QVERIFY(rig.follow(file));
+    QVERIFY(rig.follow(rig.writeLog(file)));
     QVERIFY(rig.elapse());
     QCOMPARE(rig.rawLog(), asShown(file));
 
@@ -428,7 +367,7 @@ void TestWindowUpload::rawLogGrowsWithoutReset() {
     QSignalSpy changes(doc, &QTextDocument::contentsChange);
     const int before = doc->characterCount();
     const QByteArray tail = report("AL2026121501", 201, "run=1") + "\r\n";
-    rig.append(tail);
+    QVERIFY(rig.appendLog(tail));
     QVERIFY(rig.elapse());
 
     QCOMPARE(rig.rawLog(), asShown(file + tail));
@@ -457,18 +396,18 @@ void TestWindowUpload::retryPrompt() {
     const QList<QByteArray> lines{report("AL2026121501", 1, "status=START-1&run=1"),
                                   report("AL2026121501", 2, "status=START-1&run=1"),
                                   report("AL2026121501", 3, "status=START-1&run=1")};
-    QVERIFY(rig.follow(crlf(lines)));
-    rig.fakes.navigator.failWhen = [&](const std::string& url) {
-        return sokuho::text::pos("zek=002", url) > 0 && rig.fakes.dialogs.questions.isEmpty();
+    QVERIFY(rig.follow(rig.writeLog(crlf(lines))));
+    rig.navigator.failWhen = [&](const std::string& url) {
+        return sokuho::text::pos("zek=002", url) > 0 && rig.dialogs.questions.isEmpty();
     };
-    rig.fakes.dialogs.yesNoAnswers = {yes};
+    rig.dialogs.yesNoAnswers = {yes};
     Face asked{};
-    rig.fakes.dialogs.onAsk = [&] { asked = faceOf(rig); };
+    rig.dialogs.onAsk = [&] { asked = faceOf(rig); };
 
     QVERIFY(rig.elapse());
 
-    QCOMPARE(rig.fakes.dialogs.questions, QStringList{kRetryQuestion});
-    QCOMPARE(rig.fakes.dialogs.captions, QStringList{kRetryCaption});
+    QCOMPARE(rig.dialogs.questions, QStringList{kRetryQuestion});
+    QCOMPARE(rig.dialogs.captions, QStringList{kRetryCaption});
     QVERIFY(!asked.timerActive);  // no tick can come while the box is up
     QCOMPARE(asked.caption, kSending);
     // The failed line is neither echoed nor summed up; the cursor stays on it.
@@ -490,10 +429,10 @@ void TestWindowUpload::retryPrompt() {
     }
     QVERIFY(rig.elapse());
     QCOMPARE(rig.sendLog(), rig.sentUrls());
-    QCOMPARE(rig.fakes.navigator.sent.size(), size_t(2));
+    QCOMPARE(rig.navigator.sent.size(), size_t(2));
     QVERIFY(sentAs(rig.sentUrls()[1], lines[1]));
     QCOMPARE(rig.window->nextLine(), 2);
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
 void TestWindowUpload::operatorBetweenTwoLines_data() {
@@ -515,15 +454,15 @@ void TestWindowUpload::operatorBetweenTwoLines() {
     QVERIFY(rig.start());
     QList<QByteArray> lines;
     for (int bib = 1; bib <= 4; ++bib) lines << report("AL2026121501", bib, "status=START-1&run=1");
-    QVERIFY(rig.follow(crlf(lines)));
+    QVERIFY(rig.follow(rig.writeLog(crlf(lines))));
     QList<QByteArray> others;
     for (int bib = 21; bib <= 23; ++bib)
         others << report("AL2026121502", bib, "status=START-2&run=2");
-    const QString other = rig.write(crlf(others), kOtherPath);
+    const QString other = rig.writeLog(crlf(others), kOtherPath);
 
     // The operator acts at the first pump, between the first and the second line.
     bool first = true;
-    rig.fakes.waiter.onPump = [&] {
+    rig.waiter.onPump = [&] {
         if (!std::exchange(first, false)) return;
         if (act == QLatin1String("file")) {
             rig.doubleClickFileField(other);
@@ -553,7 +492,7 @@ void TestWindowUpload::operatorBetweenTwoLines() {
     QCOMPARE(rig.sentUrls().size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) QVERIFY(sentAs(rig.sentUrls()[i], expected[i]));
     QCOMPARE(rig.sendLog(), rig.sentUrls());
-    QVERIFY(rig.fakes.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
 void TestWindowUpload::startedWithoutFile() {
@@ -565,7 +504,7 @@ void TestWindowUpload::startedWithoutFile() {
     QVERIFY(rig.elapse());
 
     QCOMPARE(rig.text("Edit2"), QStringLiteral("0"));
-    QVERIFY(rig.fakes.navigator.urls.empty());
+    QVERIFY(rig.navigator.urls.empty());
     QVERIFY(rig.timer()->isActive());
     QVERIFY(rig.rawLog().isEmpty());
 }

@@ -48,7 +48,7 @@ inline std::string reportUrl(const std::string& base, const QString& line) {
         const std::string field =
             w.value(3).replace(QLatin1Char('_'), QLatin1Char(' ')).toStdString();
         return finishReportUrl(base, kRaceCode, bib(2), runText(1), CompactTimeText(field),
-                               ExpandTimeText(field), "9:05:06.0000", stamp);
+                               ExpandTimeText(field), "9:05:06", stamp);
     }
     if (verb == QLatin1String("log2")) {
         return base + "pravelon.php?tcode=" + kRaceCode + "&zek=" + w.value(1).toStdString() +

@@ -10,12 +10,13 @@
 #include <QWebSocket>
 #include <QtTest>
 
-#include "board_process.h"
 #include "messages/text_messages.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
 #include "race_script.h"
 #include "reports/report_urls.h"
+#include "support/board_process.h"
+#include "support/loopback_http_server.h"
 #include "transport/http_navigator.h"
 #include "transport/http_poster.h"
 #include "transport/url_encoding.h"
@@ -68,16 +69,6 @@ QStringList smallRace() {
     return race;
 }
 
-QStringList feedTargets(BoardProcess& board) {
-    QStringList targets;
-    const QJsonArray feed = board.json("/api/feed").value("feed").toArray();
-    for (auto it = feed.end(); it != feed.begin();) {
-        --it;
-        targets << it->toObject().value("target").toString();
-    }
-    return targets;
-}
-
 }  // namespace
 
 class TstBoardE2e : public QObject {
@@ -105,8 +96,7 @@ private:
 };
 
 void TstBoardE2e::initTestCase() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "ALL_PROXY"})
-        qunsetenv(name);
+    sokuho::test::reachLoopbackDirectly();
 }
 
 void TstBoardE2e::init() {
@@ -136,7 +126,7 @@ void TstBoardE2e::aSimulatedRaceArrivesWholeAndInOrder() {
     for (const std::string& url : sent) {
         expected << QString::fromStdString(encodeRequestTarget(splitHttpUrl(url).target));
     }
-    QCOMPARE(feedTargets(*board_), expected);
+    QCOMPARE(board_->feed(), expected);
 
     const QJsonObject run1 = board_->json("/api/races/AL2026121501/runs/1");
     QStringList ranked;
@@ -209,10 +199,10 @@ void TstBoardE2e::limitsAnswerAndKeepNothing() {
         });
     }
     QVERIFY2(failure.startsWith(answer), qPrintable(failure));
-    QCOMPARE(feedTargets(*board_).size(), 1);
+    QCOMPARE(board_->feed().size(), 1);
     // The board still takes the next report.
     navigator_.navigate(test::reportUrl(board_->base(), "next 1 3"));
-    QCOMPARE(feedTargets(*board_).size(), 2);
+    QCOMPARE(board_->feed().size(), 2);
 }
 
 void TstBoardE2e::killedHardAndStartedAgainShowsEveryAnsweredReport() {
@@ -224,7 +214,7 @@ void TstBoardE2e::killedHardAndStartedAgainShowsEveryAnsweredReport() {
     board_->kill();
 
     QVERIFY2(board_->start(), qPrintable(board_->failure));
-    QCOMPARE(feedTargets(*board_).size(), answered);
+    QCOMPARE(board_->feed().size(), answered);
     QCOMPARE(board_->get(QStringLiteral("/api/races/AL2026121501/runs/1")), run1);
     // The twentieth report moved the designation to the second run.
     QCOMPARE(board_->json("/api/races").value("designated").toObject().value("run").toInt(), 2);
@@ -248,11 +238,11 @@ void TstBoardE2e::withASecretIngestIsTakenUnderItsPathOnly() {
             failureOf([&] { navigator_.navigate(test::reportUrl(base, "next 1 1")); });
         QVERIFY2(failure.startsWith("HTTP 403"), qPrintable(failure));
     }
-    QCOMPARE(feedTargets(*board_).size(), 0);
+    QCOMPARE(board_->feed().size(), 0);
 
     navigator_.navigate(test::reportUrl(secretBase, "next 1 1"));
     poster_.post(textMessageUrl(secretBase, "1"), kBoundary, test::messageBody(kBoundary, "m"));
-    const QStringList targets = feedTargets(*board_);
+    const QStringList targets = board_->feed();
     QCOMPARE(targets.size(), 2);
     // The public feed never shows the token.
     for (const QString& t : targets)

@@ -15,8 +15,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "board_process.h"
 #include "race_script.h"
+#include "support/board_process.h"
+#include "support/loopback_http_server.h"
 #include "temp_postgres.h"
 #include "transport/url_encoding.h"
 
@@ -68,8 +69,6 @@ private:
     }
     // The ingest answer's status for one line of the race script, sent through `board`.
     int send(BoardProcess& board, const QString& line);
-    // The encoded targets of the feed, oldest first.
-    static QStringList feedOf(BoardProcess& board);
     static QByteArray runOf(BoardProcess& board) {
         return board.get(
             QStringLiteral("/api/races/%1/runs/1").arg(QString::fromStdString(test::kRaceCode)));
@@ -87,8 +86,7 @@ private:
 };
 
 void TstBoardsOnPostgres::initTestCase() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "ALL_PROXY"})
-        qunsetenv(name);
+    sokuho::test::reachLoopbackDirectly();
     qunsetenv("PGPASSWORD");
     network_.setProxy(QNetworkProxy::NoProxy);
     QVERIFY2(pg_.start(), qPrintable(pg_.failure));
@@ -119,16 +117,6 @@ int TstBoardsOnPostgres::send(BoardProcess& board, const QString& line) {
     reply->deleteLater();
     if (status == 200) sent_ << QString::fromStdString(target);
     return status;
-}
-
-QStringList TstBoardsOnPostgres::feedOf(BoardProcess& board) {
-    QStringList targets;
-    const QJsonArray feed = board.json("/api/feed").value("feed").toArray();
-    for (auto it = feed.end(); it != feed.begin();) {
-        --it;
-        targets << it->toObject().value("target").toString();
-    }
-    return targets;
 }
 
 long long TstBoardsOnPostgres::storedRows() {
@@ -171,8 +159,8 @@ void TstBoardsOnPostgres::reportsThroughEitherBoardReachEveryViewerInOrder() {
     }
     QCOMPARE(lastVersion(*a_), last);
     QCOMPARE(runOf(*b_), runOf(*a_));
-    QCOMPARE(feedOf(*a_), sent_);
-    QCOMPARE(feedOf(*b_), sent_);
+    QCOMPARE(a_->feed(), sent_);
+    QCOMPARE(b_->feed(), sent_);
     const QJsonArray ranked =
         QJsonDocument::fromJson(runOf(*b_)).object().value("ranked").toArray();
     QStringList order;
@@ -186,7 +174,7 @@ void TstBoardsOnPostgres::aKilledBoardMissesNothing() {
     for (const char* line : {"fin 1 7 1:08.00", "dnf 1 8", "next 1 9"})
         QCOMPARE(send(*a_, QString::fromLatin1(line)), 200);
     QVERIFY2(b_->start(databaseArguments()), qPrintable(b_->failure));
-    QCOMPARE(feedOf(*b_), sent_);
+    QCOMPARE(b_->feed(), sent_);
     QCOMPARE(runOf(*b_), runOf(*a_));
 
     // And it takes reports again, which the other board shows.
@@ -222,7 +210,7 @@ void TstBoardsOnPostgres::withTheDatabaseDownIngestIs503AndNothingHalfStored() {
     QCOMPARE(storedRows(), sent_.size());
     const int last = lastVersion(*a_);
     QTRY_VERIFY_WITH_TIMEOUT(onB.runVersions().contains(last), 10'000);
-    QCOMPARE(feedOf(*b_), sent_);
+    QCOMPARE(b_->feed(), sent_);
     QCOMPARE(runOf(*b_), runOf(*a_));
     // B's own ingest works again too.
     QCOMPARE(send(*b_, "next 1 10"), 200);

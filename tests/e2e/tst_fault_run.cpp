@@ -28,16 +28,12 @@
 //     SOKUHO_FAULT_ROUNDS=200 build/tests/tst_fault_run
 // SOKUHO_FAULT_SEED picks another sequence of random choices (default 1).
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QtTest>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -47,7 +43,9 @@
 #include "support/fakes.h"
 #include "support/loopback_http_server.h"
 #include "support/recording_follower_view.h"
+#include "support/scaled_waiter.h"
 #include "support/temp_wine_prefix.h"
+#include "support/weblog_lines.h"
 #include "transport/http_navigator.h"
 #include "upload/log_file_selection.h"
 #include "upload/log_follower.h"
@@ -68,23 +66,6 @@ int envInt(const char* name, int fallback) {
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok && value > 0 ? value : fallback;
 }
-
-// The protocol's pauses really pass, in a local loop that keeps sockets and timers working,
-// but 200 times shorter: 500 ms become 2 ms, 1000 ms 5 ms.
-class ScaledWaiter final : public Waiter {
-public:
-    void wait(int ms) override {
-        if (ms <= 0) return;
-        QEventLoop loop;
-        QTimer::singleShot(std::max(1, ms / 200), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    void pumpEvents() override {
-        QCoreApplication::processEvents();
-        if (onPump) onPump();
-    }
-    std::function<void()> onPump;  // the operator acting between two lines
-};
 
 // One second later at every read, so every send stamp of the run is its own.
 class StampClock final : public Clock {
@@ -156,7 +137,7 @@ private slots:
 
 private:
     // The file and its model.
-    QByteArray lineFor(const QByteArray& rest);
+    QByteArray lineFor(const QByteArray& extra = {});
     QByteArray reportLine();
     QByteArray breakFor(const QByteArray& previous, const QByteArray& text);
     void append(const QList<QByteArray>& texts, bool finishLast = true);
@@ -175,7 +156,7 @@ private:
     std::unique_ptr<LoopbackHttpServer> server_;
     std::unique_ptr<PlannedFaults> navigator_;
     StampClock clock_;
-    ScaledWaiter waiter_;
+    test::ScaledWaiter waiter_;
     test::FakePoster poster_;
     test::FakeDialogs dialogs_;
     std::unique_ptr<Services> services_;
@@ -192,7 +173,7 @@ private:
 
     std::vector<ModelLine> model_;
     QString localPath_;
-    QByteArray authority_;
+    QByteArray hostPort_, authority_;
     int race_ = 0;
     int serial_ = 0;
     std::deque<bool> answers_;  // the operator's next answers at the retry prompt (then Yes)
@@ -204,11 +185,13 @@ private:
 };
 
 void TestFaultRun::initTestCase() {
+    test::reachLoopbackDirectly();
     rng_.seed(quint32(envInt("SOKUHO_FAULT_SEED", 1)));
     prefix_ = std::make_unique<test::TempWinePrefix>();
     server_ = std::make_unique<LoopbackHttpServer>();
     QVERIFY(server_->start());
-    authority_ = "http://127.0.0.1:" + QByteArray::number(server_->port());
+    hostPort_ = "127.0.0.1:" + QByteArray::number(server_->port());
+    authority_ = "http://" + hostPort_;
     navigator_ = std::make_unique<PlannedFaults>(*server_);
     services_ =
         std::make_unique<Services>(Services{clock_, waiter_, *navigator_, poster_, dialogs_});
@@ -228,29 +211,25 @@ void TestFaultRun::initTestCase() {
     };
 }
 
-QByteArray TestFaultRun::lineFor(const QByteArray& rest) {
+// The next line of the race's log from the shared generator, with a serial of its own (so that
+// a line's content names it) and then `extra`.
+QByteArray TestFaultRun::lineFor(const QByteArray& extra) {
     const QByteArray code = "AL202612" + QByteArray::number(race_ % 10000).rightJustified(4, '0');
-    return authority_ + "/zefa/pravelon.php?tcode=" + code +
-           "&seq=" + QByteArray::number(++serial_) + '&' + rest;
+    const test::WeblogLines race(hostPort_, 600, code.toStdString());
+    ++serial_;
+    return race.report(serial_) + "&seq=" + QByteArray::number(serial_) + extra;
 }
 
 QByteArray TestFaultRun::reportLine() {
-    const QByteArray bib = QByteArray::number(rng_.bounded(1, 1000)).rightJustified(3, '0');
-    const QByteArray run = rng_.bounded(2) ? "1" : "2";
     switch (rng_.bounded(8)) {
-        case 0:
-            return lineFor("zek=" + bib + "&run=" + run + "&status=NEXTSTN");
         case 1:  // CP932 text whose second bytes are "\" and "["
-            return lineFor("zek=" + bib + "&run=" + run +
-                           "&name=" + QByteArray::fromStdString(text::cp932("スタート表ソ")) +
-                           "&st1=&st2=&ttime=");
+            return lineFor("&name=" + QByteArray::fromStdString(text::cp932("スタート表ソ")));
         case 2:  // bytes that are not CP932, a lone first byte at the end
-            return lineFor("zek=" + bib + "&memo=\x80\xA0\xFD\xFE\xFF\x81\x7F-\x82");
+            return lineFor("&memo=\x80\xA0\xFD\xFE\xFF\x81\x7F-\x82");
         case 3:  // what a request line cannot carry as it is
-            return lineFor("zek=" + bib + "&memo=a b\"<>^`{|}#\\&rate=100%");
+            return lineFor("&memo=a b\"<>^`{|}#\\&rate=100%");
         default:
-            return lineFor("zek=" + bib + "&run=" + run + "&status=GOAL&st1=1:02.34&st2=" +
-                           (run == "2" ? "1:03.45" : "") + "&ttime=2:05.79");
+            return lineFor();
     }
 }
 
@@ -389,7 +368,7 @@ void TestFaultRun::faultRun() {
     // A new race under the file's name, chosen by the operator, who presses start. The server
     // is down at first: Yes, then No at the prompt.
     model_.clear();
-    append({lineFor("status=RACE&run=1"), reportLine()}, rng_.bounded(2));
+    append({lineFor(), reportLine()}, rng_.bounded(2));
     QVERIFY(writeFile(false));
     chooseFile();
     navigator_->plan = {Answer::of(Mode::Refuse), Answer::of(Mode::Refuse)};
@@ -464,7 +443,7 @@ void TestFaultRun::faultRun() {
     // first, unless it is empty.
     navigator_->plan = {Answer::of(Mode::Stall)};
     if (!blank(model_.back().text)) navigator_->plan.push_front(Answer());
-    append({lineFor("zek=001&memo=" + QByteArray(1 << 20, 'x')), reportLine()});
+    append({lineFor("&memo=" + QByteArray(1 << 20, 'x')), reportLine()});
     QVERIFY(writeFile());
     QVERIFY(drive());
 
@@ -500,7 +479,7 @@ void TestFaultRun::faultRun() {
     const int sentBefore = int(model_.size());
     ++race_;
     model_.clear();
-    append({lineFor("status=RACE&run=2")});
+    append({lineFor()});
     append(manyLines(std::max(1, sentBefore - int(rng_.bounded(2, 6)))));
     QVERIFY(writeFile());
     navigator_->plan = {Answer::slow(20), Answer::withStatus(503)};
@@ -511,7 +490,7 @@ void TestFaultRun::faultRun() {
     const int linesThen = int(model_.size());
     ++race_;
     model_.clear();
-    append({lineFor("status=RACE&run=1")});
+    append({lineFor()});
     append(manyLines(linesThen + int(rng_.bounded(1, 6))));
     QVERIFY(writeFile());
     QVERIFY(drive());

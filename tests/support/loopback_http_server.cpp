@@ -7,6 +7,12 @@
 
 namespace sokuho::test {
 
+void reachLoopbackDirectly() {
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+}
+
 namespace {
 
 QByteArray reasonFor(int status) {

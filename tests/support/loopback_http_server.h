@@ -133,4 +133,9 @@ private:
     int connections_ = 0;
 };
 
+// Clears the proxy settings of the environment, so that requests to a loopback server go to it
+// directly even on a machine with a proxy set, never to the proxy's host. Programs the caller
+// starts afterwards inherit it.
+void reachLoopbackDirectly();
+
 }  // namespace sokuho::test

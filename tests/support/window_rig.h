@@ -1,168 +1,137 @@
 #pragma once
-// What the window benchmarks share: the real main window on production services, a web log in
-// the shape the timing application writes (support/weblog_lines.h), a report server of our own on
-// 127.0.0.1, and the process's CPU time and peak memory.
+// The one rig for everything that runs the real main window: unit tests on fake services,
+// end-to-end tests and benchmarks on the real transport. A rig is one run of the program in
+// a Wine prefix, a state folder and a current folder of its own (the settings file, the
+// follower's memory and the message file never touch the machine's own), with its services,
+// and the window shown and active as an operator's window is. It also plays the operator's
+// part that several tests share: the web log written and grown, and the follow started.
 //
-// The window runs on the production clock, waiter and navigator. Two of them can be put aside
-// for a while: a follower that has to send a large log first catches up with pauses of zero
-// and a navigator that answers at once, then both are switched back to production before
-// anything is measured.
+// The services are the rig's own members (rig.clock, rig.waiter, rig.navigator, rig.poster,
+// rig.dialogs), from any set that has those five and services(): FakeServices
+// (support/fakes.h), or a ServiceSet below of fakes and real pieces. A test that needs more
+// (a loopback server, helpers of its own) derives from the rig.
+//
+// Header-only: only the programs that link the window include it.
 
-#include <sys/resource.h>
-
-#include <QApplication>
-#include <QByteArray>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-#include <cstdio>
-#include <functional>
+#include <QTimerEvent>
 #include <memory>
-#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/tfwebmain.h"
+#include "platform/cp932_text.h"
 #include "platform/services.h"
-#include "support/loopback_http_server.h"
+#include "support/temp_current_folder.h"
 #include "support/temp_wine_prefix.h"
-#include "support/weblog_lines.h"
-#include "transport/http_navigator.h"
-#include "transport/http_poster.h"
+#include "support/window_test_support.h"
 
-namespace sokuho::bench {
+namespace sokuho::test {
 
-inline double peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
+// Services from five pieces of the caller's choice; any arguments go to the navigator (a real
+// one's time limit).
+template <class ClockT, class WaiterT, class NavigatorT, class PosterT, class DialogsT>
+struct ServiceSet {
+    ServiceSet() = default;
+    template <class... NavigatorArgs>
+    explicit ServiceSet(NavigatorArgs&&... args)
+        : navigator(std::forward<NavigatorArgs>(args)...) {}
 
-// User and system CPU time of the whole process (every thread), in seconds.
-inline double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-inline void useOffscreenUnlessSet() {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
-// Runs the event loop until `done` holds or `timeoutMs` passed; true when it holds.
-inline bool runUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 10) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QEventLoop loop;
-        QTimer::singleShot(pollMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-inline void runFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Production waits, or none while catching up; the event pump is always the real one.
-class SwitchableWaiter final : public Waiter {
-public:
-    void wait(int ms) override {
-        if (!instant) production_.wait(ms);
-    }
-    void pumpEvents() override { production_.pumpEvents(); }
-    bool instant = false;
-
-private:
-    EventLoopWaiter production_;
+    ClockT clock;
+    WaiterT waiter;
+    NavigatorT navigator;
+    PosterT poster;
+    DialogsT dialogs;
+    Services services() { return Services{clock, waiter, navigator, poster, dialogs}; }
 };
 
-// The production navigator, or one that answers at once and sends nothing while catching up.
-class SwitchableNavigator final : public Navigator {
+// The operator's follow: a double click on the file field, where the open dialog answers with
+// `localPath`, then the start button. True when the field shows the file and the follower's
+// timer runs.
+inline bool followChosenLog(TFwebmain& window, const QString& localPath) {
+    auto* field = control<QLineEdit>(&window, "Edit1");
+    auto* start = control(&window, "CuteButton1");
+    if (!field || !start) return false;
+    QTest::mouseDClick(field, Qt::LeftButton);
+    if (field->text() != localPath) return false;
+    QTest::mouseClick(start, Qt::LeftButton);
+    return window.timer1()->isActive();
+}
+
+template <class Set>
+class WindowRig : public Set {
 public:
-    void navigate(const std::string& url) override {
-        if (instant) return;
-        production_.navigate(url);
-    }
-    bool instant = false;
+    using Set::Set;
 
-private:
-    HttpNavigator production_;
-};
+    // The web log a rig follows unless told otherwise: the Alpine day folder, a Japanese name.
+    static inline const std::string kLogPath =
+        text::cp932("C:\\ZEFA Apli\\Alpine\\Weblog\\20261215\\大回転.txt");
+    static constexpr const char* kSettingsPath = "C:\\ZEFA Apli\\Alpine\\Pravelon.ini";
 
-// The only dialog a run meets is the file choice; anything else is printed, so a run that went
-// wrong says so.
-class BenchDialogs final : public Dialogs {
-public:
-    void message(const QString& text) override { complain("message", text); }
-    bool askYesNo(const QString& text, const QString&, bool) override {
-        complain("question", text);
-        return false;
-    }
-    std::optional<QString> openFile(const QString&) override { return chosenFile; }
-    void error(const QString& text) override { complain("error", text); }
-
-    QString chosenFile;
-    int unexpected = 0;
-
-private:
-    void complain(const char* kind, const QString& text) {
-        ++unexpected;
-        std::fprintf(stderr, "unexpected %s: %s\n", kind, qPrintable(text));
-    }
-};
-
-// The main window on production services (clock, waiter, navigator, poster), in a Wine prefix
-// of its own so that no real settings file is read or written.
-struct WindowRig {
-    test::TempWinePrefix prefix;
-    SystemClock clock;
-    SwitchableWaiter waiter;
-    SwitchableNavigator navigator;
-    HttpPoster poster;
-    BenchDialogs dialogs;
-    Services services{clock, waiter, navigator, poster, dialogs};
+    TempCurrentFolder folder;
+    TempWinePrefix prefix;
     std::unique_ptr<TFwebmain> window;
 
-    static constexpr const char* kLogPath = "C:\\ZEFA Apli\\Alpine\\Weblog\\race.txt";
+    // The settings file the program reads when it starts.
+    void storeSettings(const QByteArray& ini) const { prefix.writeFile(kSettingsPath, ini); }
 
-    bool show() {
+    // The program started (again, after a close: a new window on the same folders). True when
+    // the window is shown and active.
+    bool start() {
+        window.reset();
+        Services services = this->services();  // the window keeps the pieces, not this struct
         window = std::make_unique<TFwebmain>(services);
-        window->show();
-        return QTest::qWaitForWindowExposed(window.get());
+        return showActive(window.get());
     }
 
-    QString writeLog(const QByteArray& content) { return prefix.writeFile(kLogPath, content); }
-    void appendLog(const QByteArray& more) {
-        QFile f(prefix.local(kLogPath));
-        if (f.open(QIODevice::Append)) f.write(more);
+    template <class T = QWidget>
+    T* get(const QString& name) const {
+        return control<T>(window.get(), name);
     }
+    template <class T = QWidget>
+    T* get(const char* name) const {
+        return control<T>(window.get(), name);
+    }
+    QTimer* timer() const { return window->timer1(); }
 
-    // The operator's way: a double click on the file field, the file chosen, the start button.
+    // The web log (or another file) written whole; its local path.
+    QString writeLog(const QByteArray& content, std::string_view path = kLogPath) const {
+        return prefix.writeFile(path, content);
+    }
+    // The timing application writes more; false when the file could not be appended to.
+    [[nodiscard]] bool appendLog(const QByteArray& more, std::string_view path = kLogPath) const {
+        QFile f(prefix.local(path));
+        return f.open(QIODevice::Append) && f.write(more) == more.size();
+    }
+    QString logFile(std::string_view path = kLogPath) const { return prefix.local(path); }
+
+    // A double click on the file field; the dialog answers with `answer` (a null QString: with
+    // what the test queued, or a cancel).
+    void doubleClickFileField(const QString& answer = QString()) {
+        if (!answer.isNull()) this->dialogs.fileAnswers = {answer};
+        QTest::mouseDClick(get("Edit1"), Qt::LeftButton);
+    }
+    void clickStart() { QTest::mouseClick(get("CuteButton1"), Qt::LeftButton); }
+
+    // The file chosen and the follow started, as the operator does it.
     bool follow(const QString& localPath) {
-        dialogs.chosenFile = localPath;
-        auto* field = window->findChild<QLineEdit*>(QStringLiteral("Edit1"));
-        auto* start = window->findChild<QWidget*>(QStringLiteral("CuteButton1"));
-        if (!field || !start) return false;
-        QTest::mouseDClick(field, Qt::LeftButton);
-        if (field->text() != localPath) return false;
-        QTest::mouseClick(start, Qt::LeftButton);
-        return window->timer1()->isActive();
+        this->dialogs.fileAnswers = {localPath};
+        return followChosenLog(*window, localPath);
     }
 
-    void setProduction(bool production) {
-        waiter.instant = !production;
-        navigator.instant = !production;
+    // The timer's interval elapses: its event goes to the armed timer, so the tick runs through
+    // the window's connection as a real one does. False when the timer is not armed.
+    bool elapse() {
+        QTimer* t = timer();
+        if (!t->isActive()) return false;
+        QTimerEvent event(t->timerId());
+        QCoreApplication::sendEvent(t, &event);
+        return true;
     }
 };
 
-}  // namespace sokuho::bench
+}  // namespace sokuho::test

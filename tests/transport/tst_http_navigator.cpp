@@ -63,9 +63,7 @@ private:
 };
 
 void TstHttpNavigator::initTestCase() {
-    // The loopback server must be reached directly even on a machine with a proxy set.
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "ALL_PROXY"})
-        qunsetenv(name);
+    sokuho::test::reachLoopbackDirectly();
 }
 
 void TstHttpNavigator::init() {

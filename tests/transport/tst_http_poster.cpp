@@ -62,10 +62,7 @@ private:
 };
 
 void TstHttpPoster::initTestCase() {
-    // The loopback server must be reached directly even on a machine with a proxy set.
-    qunsetenv("http_proxy");
-    qunsetenv("HTTP_PROXY");
-    qunsetenv("all_proxy");
+    sokuho::test::reachLoopbackDirectly();
 }
 
 void TstHttpPoster::init() {

@@ -1,10 +1,12 @@
 #pragma once
-// The real sokuho-board, started by a test on 127.0.0.1 with a port the system picks and a data
-// folder of the test's own, and read through its API. Waits only for the program's own output
-// and answers, never for a fixed time.
+// The real sokuho-board, started by a test or a benchmark on 127.0.0.1 with a port the system
+// picks and a data folder of the caller's own, and read through its API. Waits only for the
+// program's own output and answers, never for a fixed time. The including program names the
+// board's executable in SOKUHO_BOARD_EXE.
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -98,6 +100,18 @@ public:
         return body;
     }
     QJsonObject json(const QString& path) { return QJsonDocument::fromJson(get(path)).object(); }
+
+    // The request targets of the board's feed as they arrived (encoded), oldest first; the
+    // feed itself lists the newest first.
+    QStringList feed() {
+        QStringList targets;
+        const QJsonArray feed = json(QStringLiteral("/api/feed")).value("feed").toArray();
+        for (auto it = feed.end(); it != feed.begin();) {
+            --it;
+            targets << it->toObject().value("target").toString();
+        }
+        return targets;
+    }
 
     QString failure;
 
