@@ -125,7 +125,8 @@ int main(int argc, char* argv[]) {
     std::printf("ticks: %d; per tick %.2f ms CPU in all, of which %.2f ms in the tick itself\n",
                 ticks, ticks ? 1000.0 * cpu / ticks : 0.0,
                 ticks ? 1000.0 * meter.seconds / ticks : 0.0);
-    std::printf("peak RSS: %.1f MB\n", bench::peakRssMb());
+    std::printf("RSS while idle: %.1f MB; peak RSS: %.1f MB\n", bench::currentRssMb(),
+                bench::peakRssMb());
 
     // The run was idle only if nothing was sent and no box came up.
     const int sent = static_cast<int>(server.requests().size()) - requestsBefore;

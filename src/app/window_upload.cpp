@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QCoreApplication>
-#include <QTextCursor>
 #include <QTimer>
 
 #include "app/guarded_handlers.h"
@@ -110,16 +109,13 @@ bool WindowUpload::timerArmed() const {
 }
 
 void WindowUpload::setRawLog(std::string_view wholeText) {
-    c_.rawLog->setPlainText(toUnicode(wholeText));
+    c_.rawLog->setProgramText(toUnicode(wholeText));
 }
 
 void WindowUpload::appendRawLog(std::string_view tail) {
     // Only the new bytes are laid out: the tail continues the last line as it stands in the
-    // file, so it goes in at the end as it is, not as a paragraph of its own. A cursor of our
-    // own leaves the operator's selection and scroll position where they are.
-    QTextCursor end(c_.rawLog->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(toUnicode(tail));
+    // file, so it goes in at the end as it is, not as a paragraph of its own.
+    c_.rawLog->appendProgramText(toUnicode(tail));
 }
 
 void WindowUpload::setCursorText(const std::string& text) {
@@ -150,11 +146,11 @@ void WindowUpload::setDirectUrlField(const std::string& url) {
 }
 
 void WindowUpload::appendSendLog(const std::string& url) {
-    c_.sendLog->appendPlainText(toUnicode(url));
+    c_.sendLog->appendProgramLine(toUnicode(url));
 }
 
 void WindowUpload::appendSummary(const std::string& line) {
-    c_.summaries->appendPlainText(toUnicode(line));
+    c_.summaries->appendProgramLine(toUnicode(line));
 }
 
 void WindowUpload::repaintNow() {

@@ -12,6 +12,7 @@
 #include "controls/edit_field.h"
 #include "controls/focus.h"
 #include "controls/mask_edit.h"
+#include "controls/memo_field.h"
 #include "controls/page_control.h"
 #include "controls/radio_group.h"
 
@@ -75,6 +76,8 @@ private slots:
     void pageSwitchToActivePageDoesNothing();
     void pageSwitchFromKeyboardMenu_data();
     void pageSwitchFromKeyboardMenu();
+    void memoProgramWritesLeaveNothingToUndo_data();
+    void memoProgramWritesLeaveNothingToUndo();
 };
 
 void TstAdapters::init() {
@@ -338,6 +341,41 @@ void TstAdapters::pageSwitchFromKeyboardMenu() {
     // The widget the window gives the keyboard to (the offscreen platform may leave the window
     // inactive after a menu closed).
     QCOMPARE(window_->focusWidget(), onPage1_);
+}
+
+void TstAdapters::memoProgramWritesLeaveNothingToUndo_data() {
+    QTest::addColumn<int>("write");
+    QTest::addColumn<QString>("afterWrite");
+    QTest::newRow("a line appended") << 0 << "ab\nsent";
+    QTest::newRow("a tail appended") << 1 << "ab sent";
+    QTest::newRow("the text set") << 2 << " sent";
+}
+
+void TstAdapters::memoProgramWritesLeaveNothingToUndo() {
+    QFETCH(int, write);
+    QFETCH(QString, afterWrite);
+    MemoField memo;
+    QTest::keyClicks(&memo, QStringLiteral("ab"));
+    QVERIFY(memo.document()->isUndoAvailable());
+    switch (write) {
+        case 0:
+            memo.appendProgramLine(QStringLiteral("sent"));
+            break;
+        case 1:
+            memo.appendProgramText(QStringLiteral(" sent"));
+            break;
+        default:
+            memo.setProgramText(QStringLiteral(" sent"));
+    }
+    QCOMPARE(memo.toPlainText(), afterWrite);
+    QVERIFY(!memo.document()->isUndoAvailable());
+    // The operator's own typing stays undoable, and undoing it leaves the program's text.
+    memo.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&memo, QStringLiteral("x"));
+    QVERIFY(memo.document()->isUndoAvailable());
+    memo.undo();
+    QCOMPARE(memo.toPlainText(), afterWrite);
+    QVERIFY(!memo.document()->isUndoAvailable());
 }
 
 QTEST_MAIN(TstAdapters)
