@@ -99,6 +99,7 @@ TFwebmain::~TFwebmain() {
 
 void TFwebmain::makeParts() {
     Ui::TFwebmain& u = *ui_;
+    const auto sendUrlFields = [&] { return SendUrlFields{u.Edit5, u.Edit6, &TargetURL}; };
     upload_ = std::make_unique<WindowUpload>(
         UploadControls{u.RGcate, u.Edit1, u.CuteButton1, &Timer1, u.Memlog, u.Edit2, u.Edit4,
                        u.Edit7, u.RGrun2, u.Edurl, u.Edit5, u.Memo1, u.Memlog2, this},
@@ -110,12 +111,10 @@ void TFwebmain::makeParts() {
                        u.RGrun2,
                        u.Edit7,
                        u.CuteButton3,
-                       u.Edit5,
-                       u.Edit6,
                        u.MEdtime,
                        u.PageControl1,
                        u.TabSheet2,
-                       &TargetURL},
+                       sendUrlFields()},
         services_);
     messages_ = std::make_unique<WindowMessages>(
         MessageControls{{u.CtBm1, u.CtBm2, u.CtBm3, u.CtBm4, u.CtBm5, u.CtBm6, u.CtBm7, u.CtBm8},
@@ -123,9 +122,7 @@ void TFwebmain::makeParts() {
                         u.CtBmb,
                         u.RGtxt,
                         u.CuteButton2,
-                        u.Edit5,
-                        u.Edit6,
-                        &TargetURL},
+                        sendUrlFields()},
         services_);
 }
 

@@ -30,14 +30,14 @@ WindowMessages::~WindowMessages() = default;
 void WindowMessages::CtBm1Click(const EditField* freeText) {
     // The field as it reads now, typed but not yet left: what the operator sees is sent.
     const std::string text = freeText ? sokuho::text::fromUnicode(freeText->text()) : "";
-    sendAlone([&] { sokuho::sendFreeText(text, *this, *c_.targetUrl, services_); });
+    sendAlone([&] { sokuho::sendFreeText(text, *this, *c_.urls.targetUrl, services_); });
 }
 
 void WindowMessages::CuteButton2Click() {
     const int chosen = c_.fixedTexts->itemIndex();
     std::optional<std::string> text;
     if (chosen >= 0) text = sokuho::text::fromUnicode(c_.fixedTexts->itemText(chosen));
-    sendAlone([&] { sokuho::sendFixedText(text, *this, *c_.targetUrl, services_); });
+    sendAlone([&] { sokuho::sendFixedText(text, *this, *c_.urls.targetUrl, services_); });
 }
 
 void WindowMessages::sendAlone(const std::function<void()>& send) {
@@ -55,9 +55,9 @@ void WindowMessages::sendAlone(const std::function<void()>& send) {
 }
 
 void WindowMessages::setDirectUrlField(const std::string& url) {
-    c_.directUrl->setText(sokuho::text::toUnicode(url));
+    c_.urls.directUrl->setText(sokuho::text::toUnicode(url));
 }
 
 void WindowMessages::setReportUrlField(const std::string& url) {
-    c_.reportUrl->setText(sokuho::text::toUnicode(url));
+    c_.urls.reportUrl->setText(sokuho::text::toUnicode(url));
 }

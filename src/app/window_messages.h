@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "app/send_url_fields.h"
 #include "messages/text_messages.h"
 #include "platform/services.h"
 
@@ -21,9 +22,7 @@ struct MessageControls {
     TCuteButton* cancelButton;                    // CtBmb, sends the empty text
     RadioGroup* fixedTexts;                       // RGtxt
     TCuteButton* fixedTextButton;                 // CuteButton2
-    EditField* directUrl;                         // Edit5
-    EditField* reportUrl;                         // Edit6
-    const std::string* targetUrl;                 // the window's TargetURL, the base URL
+    SendUrlFields urls;
 };
 
 class WindowMessages final : public QObject, public sokuho::TextMessageView {

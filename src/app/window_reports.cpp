@@ -33,10 +33,10 @@ WindowReports::WindowReports(const ReportControls& controls, sokuho::Services& s
     sokuho::connectHandler(c_.designateButton, &TCuteButton::clicked, this, dialogs,
                            [this] { CuteButton3Click(); });
     sokuho::connectKeyHandler(
-        c_.directUrl, this, dialogs,
+        c_.urls.directUrl, this, dialogs,
         [this](int& key, Qt::KeyboardModifiers shift) { Edit5KeyDown(key, shift); });
     sokuho::connectKeyHandler(
-        c_.reportUrl, this, dialogs,
+        c_.urls.reportUrl, this, dialogs,
         [this](int& key, Qt::KeyboardModifiers shift) { Edit6KeyDown(key, shift); });
     sokuho::connectKeyHandler(
         c_.raceCode, this, dialogs,
@@ -48,11 +48,11 @@ WindowReports::~WindowReports() = default;
 // --- Handlers ------------------------------------------------------------------------------
 
 void WindowReports::CtBstartClick(ReportKind kind) {
-    sokuho::sendStatusReport(kind, *this, *c_.targetUrl, services_);
+    sokuho::sendStatusReport(kind, *this, *c_.urls.targetUrl, services_);
 }
 
 void WindowReports::CuteButton3Click() {
-    sokuho::designateRace(*this, *c_.targetUrl, services_);
+    sokuho::designateRace(*this, *c_.urls.targetUrl, services_);
 }
 
 void WindowReports::Edit7KeyDown(int& key, Qt::KeyboardModifiers) {
@@ -62,13 +62,13 @@ void WindowReports::Edit7KeyDown(int& key, Qt::KeyboardModifiers) {
 
 void WindowReports::Edit5KeyDown(int& key, Qt::KeyboardModifiers) {
     if (!isEnter(key)) return;
-    sokuho::directSend(sokuho::text::fromUnicode(c_.directUrl->text()), services_);
+    sokuho::directSend(sokuho::text::fromUnicode(c_.urls.directUrl->text()), services_);
 }
 
 void WindowReports::Edit6KeyDown(int&, Qt::KeyboardModifiers) {
     // Every key, whatever it is: the key-down arrives before the field changes its text, so the
     // text sent is the one from before this key.
-    sokuho::resend(sokuho::text::fromUnicode(c_.reportUrl->text()), services_);
+    sokuho::resend(sokuho::text::fromUnicode(c_.urls.reportUrl->text()), services_);
 }
 
 // --- The status page as the reports see it -------------------------------------------------
@@ -82,11 +82,11 @@ std::string WindowReports::raceCode() {
 }
 
 std::string WindowReports::reportUrlFieldText() {
-    return sokuho::text::fromUnicode(c_.reportUrl->text());
+    return sokuho::text::fromUnicode(c_.urls.reportUrl->text());
 }
 
 void WindowReports::setReportUrlField(const std::string& url) {
-    c_.reportUrl->setText(sokuho::text::toUnicode(url));
+    c_.urls.reportUrl->setText(sokuho::text::toUnicode(url));
 }
 
 bool WindowReports::statusPageActive() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "app/send_url_fields.h"
 #include "platform/services.h"
 #include "reports/status_report.h"
 
@@ -29,12 +30,10 @@ struct ReportControls {
     RadioGroup* run;                            // RGrun2
     EditField* raceCode;                        // Edit7
     TCuteButton* designateButton;               // CuteButton3
-    EditField* directUrl;                       // Edit5
-    EditField* reportUrl;                       // Edit6
     MaskEdit* finishTime;                       // MEdtime
     PageControl* pages;                         // PageControl1
     QWidget* statusPage;                        // TabSheet2
-    const std::string* targetUrl;               // the window's TargetURL, the base URL
+    SendUrlFields urls;
 };
 
 class WindowReports final : public QObject, public sokuho::StatusReportView {

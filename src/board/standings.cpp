@@ -37,12 +37,11 @@ RunRecord& Standings::runFor(RaceRecord& race, int run, Changes& changes) {
     return it->second;
 }
 
-void Standings::touched(RaceRecord& race, RunRecord& run, long long version, long long receivedMs,
-                        Changes& changes) {
-    run.version = version;
-    run.updatedMs = receivedMs;
-    race.updatedMs = receivedMs;
-    version_ = version;
+void Standings::touched(RaceRecord& race, RunRecord& run, Arrival arrival, Changes& changes) {
+    run.version = arrival.version;
+    run.updatedMs = arrival.receivedMs;
+    race.updatedMs = arrival.receivedMs;
+    version_ = arrival.version;
     for (const auto& [code, number] : changes.runs) {
         if (code == race.code && number == run.run) return;
     }
@@ -51,92 +50,101 @@ void Standings::touched(RaceRecord& race, RunRecord& run, long long version, lon
 
 Changes Standings::apply(const Report& report, long long version, long long receivedMs) {
     Changes changes;
+    const Arrival arrival{version, receivedMs};
     switch (report.kind) {
         case Report::Kind::NotUnderstood:
             break;
         case Report::Kind::Message:
-            if (report.message != message_.text || !message_.receivedMs) {
-                message_.text = report.message;
-                message_.receivedMs = receivedMs;
-                message_.version = version;
-                version_ = version;
-                changes.message = true;
-            }
+            applyMessage(report, arrival, changes);
             break;
-        case Report::Kind::Designation: {
-            RaceRecord& race = raceFor(report.race, changes);
-            RunRecord& run = runFor(race, report.run, changes);
-            // A race first heard of by its designation shows when that was, never no time.
-            if (run.updatedMs == 0) run.updatedMs = receivedMs;
-            if (race.updatedMs == 0) race.updatedMs = receivedMs;
-            if (!designated_ || designated_->race != report.race ||
-                designated_->run != report.run) {
-                designated_ = Designation{report.race, report.run};
-                designatedVersion_ = version;
-                version_ = version;
-                changes.designated = true;
-            }
+        case Report::Kind::Designation:
+            applyDesignation(report, arrival, changes);
             break;
-        }
-        case Report::Kind::NextStarter: {
-            RaceRecord& race = raceFor(report.race, changes);
-            RunRecord& run = runFor(race, report.run, changes);
-            if (run.next != report.bib) {
-                run.next = report.bib;
-                run.nextChangedMs = receivedMs;
-                touched(race, run, version, receivedMs, changes);
-            }
+        case Report::Kind::NextStarter:
+            applyNextStarter(report, arrival, changes);
             break;
-        }
-        case Report::Kind::Bib: {
-            RaceRecord& race = raceFor(report.race, changes);
-            RunRecord& run = runFor(race, report.run, changes);
-            bool changed = false;
-            auto it = run.bibIndex.find(report.bib);
-            if (it == run.bibIndex.end()) {
-                it = run.bibIndex.emplace(report.bib, run.bibs.size()).first;
-                BibRecord added;
-                added.bib = report.bib;
-                run.bibs.push_back(std::move(added));
-                changed = true;
-            }
-            BibRecord& rec = run.bibs[it->second];
-            const bool finished = report.status == BibStatus::Finished;
-            const std::string st1 = finished ? report.st1 : std::string();
-            const std::string st2 = finished ? report.st2 : std::string();
-            const std::string ttime = finished ? report.ttime : std::string();
-            if (changed || rec.status != report.status || rec.st1 != st1 || rec.st2 != st2 ||
-                rec.ttime != ttime) {
-                // A repeated start keeps the time it went on course.
-                if (changed || rec.status != report.status) rec.sinceMs = receivedMs;
-                rec.status = report.status;
-                rec.st1 = st1;
-                rec.st2 = st2;
-                rec.ttime = ttime;
-                rec.changedMs = receivedMs;
-                changed = true;
-            }
-            // The announced bib has moved on once anything else is heard of it.
-            if (run.next == report.bib) {
-                run.next.clear();
-                run.nextChangedMs = receivedMs;
-                changed = true;
-            }
-            if (changed) {
-                touched(race, run, version, receivedMs, changes);
-                // A second run shows each bib's first-run time and the total, so a change of
-                // a first-run record is a change of the second run's row as well.
-                if (report.run == 1) {
-                    if (auto second = race.runs.find(2);
-                        second != race.runs.end() && second->second.find(report.bib)) {
-                        touched(race, second->second, version, receivedMs, changes);
-                    }
-                }
-            }
+        case Report::Kind::Bib:
+            applyBib(report, arrival, changes);
             break;
-        }
     }
     return changes;
+}
+
+void Standings::applyMessage(const Report& report, Arrival arrival, Changes& changes) {
+    if (report.message == message_.text && message_.receivedMs) return;
+    message_.text = report.message;
+    message_.receivedMs = arrival.receivedMs;
+    message_.version = arrival.version;
+    version_ = arrival.version;
+    changes.message = true;
+}
+
+void Standings::applyDesignation(const Report& report, Arrival arrival, Changes& changes) {
+    RaceRecord& race = raceFor(report.race, changes);
+    RunRecord& run = runFor(race, report.run, changes);
+    // A race first heard of by its designation shows when that was, never no time.
+    if (run.updatedMs == 0) run.updatedMs = arrival.receivedMs;
+    if (race.updatedMs == 0) race.updatedMs = arrival.receivedMs;
+    if (designated_ && designated_->race == report.race && designated_->run == report.run) return;
+    designated_ = Designation{report.race, report.run};
+    designatedVersion_ = arrival.version;
+    version_ = arrival.version;
+    changes.designated = true;
+}
+
+void Standings::applyNextStarter(const Report& report, Arrival arrival, Changes& changes) {
+    RaceRecord& race = raceFor(report.race, changes);
+    RunRecord& run = runFor(race, report.run, changes);
+    if (run.next == report.bib) return;
+    run.next = report.bib;
+    run.nextChangedMs = arrival.receivedMs;
+    touched(race, run, arrival, changes);
+}
+
+void Standings::applyBib(const Report& report, Arrival arrival, Changes& changes) {
+    RaceRecord& race = raceFor(report.race, changes);
+    RunRecord& run = runFor(race, report.run, changes);
+    bool changed = false;
+    auto it = run.bibIndex.find(report.bib);
+    if (it == run.bibIndex.end()) {
+        it = run.bibIndex.emplace(report.bib, run.bibs.size()).first;
+        BibRecord added;
+        added.bib = report.bib;
+        run.bibs.push_back(std::move(added));
+        changed = true;
+    }
+    BibRecord& rec = run.bibs[it->second];
+    const bool finished = report.status == BibStatus::Finished;
+    const std::string st1 = finished ? report.st1 : std::string();
+    const std::string st2 = finished ? report.st2 : std::string();
+    const std::string ttime = finished ? report.ttime : std::string();
+    if (changed || rec.status != report.status || rec.st1 != st1 || rec.st2 != st2 ||
+        rec.ttime != ttime) {
+        // A repeated start keeps the time it went on course.
+        if (changed || rec.status != report.status) rec.sinceMs = arrival.receivedMs;
+        rec.status = report.status;
+        rec.st1 = st1;
+        rec.st2 = st2;
+        rec.ttime = ttime;
+        rec.changedMs = arrival.receivedMs;
+        changed = true;
+    }
+    // The announced bib has moved on once anything else is heard of it.
+    if (run.next == report.bib) {
+        run.next.clear();
+        run.nextChangedMs = arrival.receivedMs;
+        changed = true;
+    }
+    if (!changed) return;
+    touched(race, run, arrival, changes);
+    // A second run shows each bib's first-run time and the total, so a change of a first-run
+    // record is a change of the second run's row as well.
+    if (report.run == 1) {
+        if (auto second = race.runs.find(2);
+            second != race.runs.end() && second->second.find(report.bib)) {
+            touched(race, second->second, arrival, changes);
+        }
+    }
 }
 
 }  // namespace sokuho::board

@@ -77,10 +77,19 @@ public:
     long long version() const { return version_; }
 
 private:
+    // The store's number of a report and when it was received.
+    struct Arrival {
+        long long version;
+        long long receivedMs;
+    };
+    void applyMessage(const Report& report, Arrival arrival, Changes& changes);
+    void applyDesignation(const Report& report, Arrival arrival, Changes& changes);
+    void applyNextStarter(const Report& report, Arrival arrival, Changes& changes);
+    void applyBib(const Report& report, Arrival arrival, Changes& changes);
+
     RaceRecord& raceFor(const QString& code, Changes& changes);
     RunRecord& runFor(RaceRecord& race, int run, Changes& changes);
-    void touched(RaceRecord& race, RunRecord& run, long long version, long long receivedMs,
-                 Changes& changes);
+    void touched(RaceRecord& race, RunRecord& run, Arrival arrival, Changes& changes);
 
     std::vector<RaceRecord> races_;  // in order of first arrival
     std::unordered_map<QString, std::size_t> raceIndex_;
