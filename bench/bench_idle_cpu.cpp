@@ -7,7 +7,11 @@
 // navigator (towards a report server of our own on 127.0.0.1) take over and the process's CPU
 // time (user + system, all threads) is measured over the idle following.
 //
-//     bench_idle_cpu [seconds] [megabytes]      (defaults 60 and 10)
+//     bench_idle_cpu [seconds] [megabytes] [ballast]      (defaults 60, 10 and 0)
+//
+// `ballast` megabytes of memory, filled once and never touched again, are held through the idle
+// following: on some virtual machines every wake-up of a process costs in proportion to its
+// resident memory, and this tells that cost apart from the program's own work.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "bench/bench_window_rig.h"
 
@@ -100,6 +105,10 @@ int main(int argc, char* argv[]) {
     }
     std::printf("caught up: %d lines sent in %.1f s (%.1f s CPU)\n", rig.window->nextLine(),
                 catchUp.elapsed() / 1000.0, bench::cpuSeconds() - cpuBeforeCatchUp);
+
+    const auto ballastBytes =
+        static_cast<std::size_t>(std::max(0.0, argc > 3 ? std::atof(argv[3]) : 0.0) * 1e6);
+    std::vector<char> ballast(ballastBytes, 1);
 
     // Production from here on; a few ticks pass before the measurement starts.
     rig.setProduction(true);
