@@ -13,7 +13,7 @@
 #include "messages/text_messages.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
-#include "race_script.h"
+#include "support/race_script.h"
 #include "reports/report_urls.h"
 #include "support/board_process.h"
 #include "support/loopback_http_server.h"

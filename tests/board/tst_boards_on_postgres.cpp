@@ -15,10 +15,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "race_script.h"
+#include "support/race_script.h"
 #include "support/board_process.h"
 #include "support/loopback_http_server.h"
-#include "temp_postgres.h"
+#include "support/temp_postgres.h"
 #include "transport/url_encoding.h"
 
 using namespace sokuho;

@@ -7,7 +7,7 @@
 #include "board/board_json.h"
 #include "board/board_state.h"
 #include "board/run_ranking.h"
-#include "race_script.h"
+#include "support/race_script.h"
 #include "transport/url_encoding.h"
 
 using namespace sokuho;

@@ -4,7 +4,9 @@
 #   - dependencies point one way: platform <- transport <- {upload, reports, messages, settings}
 #     <- app, controls beside them on platform, the board on platform and transport;
 #   - the core folders include nothing of Qt Gui or Qt Widgets, so all they do runs without a
-#     window.
+#     window;
+#   - beside src/, the tests, benchmarks and fuzz targets name the folder of what they include too
+#     ("support/race_script.h"); only the files moc and uic make are named bare.
 #   check_includes.sh <src folder> <Qt's include folder>
 # Prints each line that breaks a rule and fails when there is one.
 set -euo pipefail
@@ -63,4 +65,12 @@ function fail(where, why) { print where ": " why; failed = 1 }
 END {
     if (!failed) print "includes: every one names its folder and follows the dependency order"
     exit failed
-}'
+}' || failed=1
+
+bare=$(cd .. && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]*"' \
+    --include='*.h' --include='*.cpp' tests bench fuzz | grep -vE '"(moc_[^"]*|ui_[^"]*|[^"]*\.moc)"' || true)
+if [ -n "$bare" ]; then
+    echo "$bare" | sed 's/$/  <- does not name its folder/'
+    failed=1
+fi
+exit ${failed:-0}
