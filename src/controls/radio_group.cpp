@@ -1,6 +1,8 @@
 #include "controls/radio_group.h"
 
 #include <QButtonGroup>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QRadioButton>
@@ -51,6 +53,7 @@ void RadioGroup::rebuild() {
     for (int i = 0; i < n; ++i) {
         auto* b = new QRadioButton(items_[i]);
         b->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
+        b->installEventFilter(this);
         group_->addButton(b, i);
         grid_->addWidget(b, i % rows, i / rows);
     }
@@ -59,6 +62,30 @@ void RadioGroup::rebuild() {
     if (selected >= 0 && selected < n) group_->button(selected)->setChecked(true);
     quiet_ = false;
     updateFocusProxy();
+}
+
+bool RadioGroup::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::ParentChange)
+        if (auto* b = qobject_cast<QRadioButton*>(watched)) fitCaption(b);
+    return QWidget::eventFilter(watched, event);
+}
+
+// The designed sizes were made for a narrow font. Where a wider one stands in for it, a caption
+// that would be cut ("1st ru") is drawn condensed instead, down to three quarters of its width.
+void RadioGroup::fitCaption(QRadioButton* button) {
+    QFont fitted = font();
+    const int decoration =
+        button->sizeHint().width() - QFontMetrics(button->font()).horizontalAdvance(button->text());
+    const int room = button->width() - decoration;
+    const int text = QFontMetrics(fitted).horizontalAdvance(button->text());
+    // Widths do not shrink in proportion (whole pixels, the faces a font has), so the stretch
+    // narrows on until the caption fits.
+    for (int stretch = qBound(75, 100 * room / qMax(1, text), 100);
+         stretch >= 75 && QFontMetrics(fitted).horizontalAdvance(button->text()) > room;
+         stretch -= 5)
+        fitted.setStretch(stretch);
+    if (button->font() == fitted) return;
+    button->setFont(fitted);
 }
 
 void RadioGroup::updateFocusProxy() {

@@ -34,8 +34,12 @@ public:
 signals:
     void clicked();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild();
+    void fitCaption(QRadioButton* button);
     void updateFocusProxy();
 
     QStringList items_;

@@ -76,6 +76,8 @@ private slots:
     void pageSwitchToActivePageDoesNothing();
     void pageSwitchFromKeyboardMenu_data();
     void pageSwitchFromKeyboardMenu();
+    void radioCaptionsFit_data();
+    void radioCaptionsFit();
     void memoProgramWritesLeaveNothingToUndo_data();
     void memoProgramWritesLeaveNothingToUndo();
 };
@@ -341,6 +343,35 @@ void TstAdapters::pageSwitchFromKeyboardMenu() {
     // The widget the window gives the keyboard to (the offscreen platform may leave the window
     // inactive after a menu closed).
     QCOMPARE(window_->focusWidget(), onPage1_);
+}
+
+void TstAdapters::radioCaptionsFit_data() {
+    QTest::addColumn<double>("room");  // the width the group gives, in parts of what it needs
+    QTest::addColumn<bool>("condensed");
+    QTest::newRow("a tenth too narrow: condensed to fit") << 0.9 << true;
+    QTest::newRow("wide enough: as it is") << 1.5 << false;
+}
+
+void TstAdapters::radioCaptionsFit() {
+    // The run selector is designed 62 pixels wide for a narrow font; a wider stand-in must not
+    // cut its captions.
+    QFETCH(double, room);
+    QFETCH(bool, condensed);
+    QWidget window;
+    auto* group = new RadioGroup(&window);
+    group->setItems({QStringLiteral("1st run"), QStringLiteral("2nd run")});
+    group->setGeometry(0, 0, 400, 62);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int needed = group->button(1)->sizeHint().width();
+    const int frame = group->width() - group->button(1)->width();
+    group->resize(frame + static_cast<int>(needed * room), 62);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < group->count(); ++i) {
+        QRadioButton* b = group->button(i);
+        QVERIFY2(b->sizeHint().width() <= b->width() + 1, qPrintable(b->text()));
+        QCOMPARE(b->font().stretch() != group->font().stretch(), condensed);
+    }
 }
 
 void TstAdapters::memoProgramWritesLeaveNothingToUndo_data() {
