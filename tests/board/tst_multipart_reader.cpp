@@ -5,18 +5,26 @@
 #include <variant>
 
 #include "board/multipart_reader.h"
+#include "messages/message_file.h"
 
 using namespace sokuho::board;
 
 namespace {
 
-const std::string kBoundary = "--------121526090507123";
+// The uploader's body, built by the uploader's own code: one part "fl" holding the message file.
+struct UploaderBody {
+    std::string boundary;
+    std::string bytes;
+};
 
-// The uploader's body, byte for byte: one part "fl" holding the message file.
-std::string uploaderBody(const std::string& fileBytes) {
-    return "--" + kBoundary + "\r\n" +
-           "Content-Disposition: form-data; name=\"fl\"; filename=\"upfaileMG.txt\"\r\n" +
-           "Content-Type: FILE\r\n\r\n" + fileBytes + "\r\n--" + kBoundary + "--\r\n";
+UploaderBody uploaderBody(const QByteArray& fileBytes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("upfaileMG.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fileBytes) != fileBytes.size()) return {};
+    file.close();
+    const sokuho::MultipartBody body(path, QDateTime(QDate(2026, 12, 15), QTime(9, 5, 7, 123)));
+    return {body.boundary(), body.bytes()};
 }
 
 }  // namespace
@@ -44,7 +52,9 @@ void TstMultipartReader::readsTheUploadersBody_data() {
 
 void TstMultipartReader::readsTheUploadersBody() {
     QFETCH(QByteArray, file);
-    const auto parts = readMultipart(uploaderBody(file.toStdString()), kBoundary);
+    const UploaderBody body = uploaderBody(file);
+    QVERIFY(!body.bytes.empty());
+    const auto parts = readMultipart(body.bytes, body.boundary);
     QVERIFY(std::holds_alternative<std::vector<FormPart>>(parts));
     const auto& list = std::get<std::vector<FormPart>>(parts);
     QCOMPARE(list.size(), std::size_t(1));
