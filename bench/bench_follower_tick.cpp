@@ -42,6 +42,7 @@ public:
     bool timerArmed() const override { return armed; }
     void setRawLog(std::string_view all) override { rawBytes = all.size(); }
     void appendRawLog(std::string_view tail) override { rawBytes += tail.size(); }
+    bool rawLogShown() const override { return true; }
     void setCursorText(const std::string&) override {}
     void setRaceCode(const std::string&) override {}
     void selectRun(int) override {}

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include "app/guarded_handlers.h"
@@ -37,6 +38,7 @@ WindowUpload::WindowUpload(const UploadControls& controls, sokuho::Services& ser
     sokuho::connectHandler(c_.startButton, &TCuteButton::clicked, this, dialogs,
                            [this] { CuteButton1Click(); });
     sokuho::connectHandler(c_.timer, &QTimer::timeout, this, dialogs, [this] { Timer1Timer(); });
+    c_.rawLog->installEventFilter(this);
 }
 
 WindowUpload::~WindowUpload() = default;
@@ -116,6 +118,17 @@ void WindowUpload::appendRawLog(std::string_view tail) {
     // Only the new bytes are laid out: the tail continues the last line as it stands in the
     // file, so it goes in at the end as it is, not as a paragraph of its own.
     c_.rawLog->appendProgramText(toUnicode(tail));
+}
+
+bool WindowUpload::rawLogShown() const {
+    // Hidden by the program, not merely unseen because the window is: the text is kept current
+    // while the operator has the view out, whatever the window's state.
+    return !c_.rawLog->isHidden();
+}
+
+bool WindowUpload::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == c_.rawLog && event->type() == QEvent::Show) follower_.rawLogViewShown();
+    return QObject::eventFilter(watched, event);
 }
 
 void WindowUpload::setCursorText(const std::string& text) {

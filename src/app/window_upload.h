@@ -70,6 +70,7 @@ public:
     bool timerArmed() const override;
     void setRawLog(std::string_view wholeText) override;
     void appendRawLog(std::string_view tail) override;
+    bool rawLogShown() const override;
     void setCursorText(const std::string& text) override;
     void setRaceCode(const std::string& code) override;
     void selectRun(int index) override;
@@ -79,6 +80,10 @@ public:
     void appendSendLog(const std::string& url) override;
     void appendSummary(const std::string& line) override;
     void repaintNow() override;
+
+protected:
+    // Memlog shown: it catches up with the file, which it was not given while hidden.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fileChanged();

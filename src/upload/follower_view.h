@@ -39,6 +39,9 @@ public:
     // converted on its own.
     virtual void setRawLog(std::string_view wholeText) = 0;
     virtual void appendRawLog(std::string_view tail) = 0;
+    // Whether Memlog is shown. A hidden one is not written; it is brought up to date when the
+    // follower is told it has been shown (LogFollower::rawLogViewShown).
+    virtual bool rawLogShown() const = 0;
 
     // Edit2: the line cursor in decimal.
     virtual void setCursorText(const std::string& text) = 0;

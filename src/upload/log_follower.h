@@ -71,6 +71,9 @@ public:
     // A change notice: while the follower waits for its timer, a tick starts at once; during a
     // tick, or while stopped or halted, none does, but the next tick reads the file.
     void fileChanged();
+    // The raw log view has just been shown: it gets the text of the last read, which it was
+    // not given while hidden.
+    void rawLogViewShown() { rawLog_.viewShown(view_); }
     // How many times the file was read: a timer tick that finds it unchanged (same size and
     // time stamp, no change notice) skips the read, but every 10th one reads anyway.
     std::uint64_t reads() const { return reads_; }

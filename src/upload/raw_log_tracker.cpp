@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/cp932_text.h"
 #include "upload/follower_view.h"
@@ -46,19 +47,33 @@ RawLogTracker::Change RawLogTracker::update(const QByteArray& text, FollowerView
         return all.substr(lastBreak == std::string_view::npos ? 0 : lastBreak + 1);
     };
     Change change = Change::Replaced;
-    if (sameStart && text.size() == old) {
+    if (sameStart && text.size() == old)
         change = Change::Unchanged;
-    } else if (sameStart && endsOnWholeCharacter(shown_) && !hasLongLine(fromLastLine())) {
-        view.appendRawLog(bytesOf(text).substr(static_cast<size_t>(old)));
+    else if (sameStart && endsOnWholeCharacter(shown_) && !hasLongLine(fromLastLine()))
         change = Change::Appended;
-    } else if (hasLongLine(bytesOf(text))) {
-        view.setRawLog(cutLongLines(bytesOf(text)));
-    } else {
-        view.setRawLog(bytesOf(text));
-    }
-    shown_ = text;
+
+    const QByteArray before = std::exchange(shown_, text);
     valid_ = true;
+    if (!view.rawLogShown()) {
+        behind_ = behind_ || change != Change::Unchanged;
+    } else if (behind_ || change == Change::Replaced) {
+        replace(view);
+    } else if (change == Change::Appended) {
+        view.appendRawLog(bytesOf(text).substr(static_cast<size_t>(before.size())));
+    }
     return change;
+}
+
+void RawLogTracker::viewShown(FollowerView& view) {
+    if (behind_ && view.rawLogShown()) replace(view);
+}
+
+void RawLogTracker::replace(FollowerView& view) {
+    if (hasLongLine(bytesOf(shown_)))
+        view.setRawLog(cutLongLines(bytesOf(shown_)));
+    else
+        view.setRawLog(bytesOf(shown_));
+    behind_ = false;
 }
 
 }  // namespace sokuho

@@ -296,6 +296,7 @@ void TestWindowFollowE2e::megabyteLine() {
     const QString ellipsis = QStringLiteral("…");
     const QString shown = QString::fromLatin1(huge.left(2000)) + ellipsis;
     QCOMPARE(rig.sendLog().at(1), shown);
+    rig.showRawLog();
     const QString raw = rig.window->findChild<MemoField*>(QStringLiteral("Memlog"))->toPlainText();
     QVERIFY(raw.contains(shown));
     QVERIFY(raw.size() < 3 * 2000 + 1000);

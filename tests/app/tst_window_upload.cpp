@@ -107,6 +107,7 @@ private slots:
     void rawLogShowsTheFile_data();
     void rawLogShowsTheFile();
     void rawLogGrowsWithoutReset();
+    void hiddenRawLogCatchesUpWhenShown();
     void retryPrompt_data();
     void retryPrompt();
     void operatorBetweenTwoLines_data();
@@ -346,6 +347,7 @@ void TestWindowUpload::rawLogShowsTheFile() {
     QFETCH(QList<QByteArray>, contents);
     Rig rig;
     QVERIFY(rig.start());
+    rig.showRawLog();
     QVERIFY(rig.follow(rig.writeLog(contents.front())));
     for (const QByteArray& content : contents) {
         rig.writeLog(content);
@@ -359,6 +361,7 @@ void TestWindowUpload::rawLogGrowsWithoutReset() {
     QVERIFY(rig.start());
     QByteArray file;
     for (int bib = 1; bib <= 200; ++bib) file += report("AL2026121501", bib, "run=1") + "\r\n";
+    rig.showRawLog();
     QVERIFY(rig.follow(rig.writeLog(file)));
     QVERIFY(rig.elapse());
     QCOMPARE(rig.rawLog(), asShown(file));
@@ -381,6 +384,26 @@ void TestWindowUpload::rawLogGrowsWithoutReset() {
     changes.clear();
     QVERIFY(rig.elapse());
     QVERIFY(changes.isEmpty());
+}
+
+void TestWindowUpload::hiddenRawLogCatchesUpWhenShown() {
+    Rig rig;
+    QVERIFY(rig.start());
+    QByteArray file = report("AL2026121501", 1, "run=1") + "\r\n";
+    QVERIFY(rig.follow(rig.writeLog(file)));
+    QVERIFY(rig.elapse());
+    QVERIFY(rig.rawLog().isEmpty());  // hidden at start: the file is not laid out for it
+
+    rig.showRawLog();
+    QCOMPARE(rig.rawLog(), asShown(file));
+
+    rig.hideRawLog();
+    file += report("AL2026121501", 2, "run=1") + "\r\n";
+    QVERIFY(rig.appendLog(report("AL2026121501", 2, "run=1") + "\r\n"));
+    QVERIFY(rig.elapse());
+    QCOMPARE(rig.rawLog(), asShown(file.left(file.indexOf('\n') + 1)));
+    rig.showRawLog();
+    QCOMPARE(rig.rawLog(), asShown(file));
 }
 
 void TestWindowUpload::retryPrompt_data() {

@@ -42,6 +42,7 @@ public:
         ++rawAppends;
         calls.push_back("raw:append");
     }
+    bool rawLogShown() const override { return rawShown; }
     void setCursorText(const std::string& text) override {
         edit2 = text;
         cursorTexts.push_back(text);
@@ -69,6 +70,7 @@ public:
     ButtonFace face = ButtonFace::BtnFace;
     bool fontBlack = false;
     bool armed = false;
+    bool rawShown = true;
     int run = -1;
     int rawSets = 0, rawAppends = 0, repaints = 0, urlFieldWrites = 0;
     std::vector<std::string> cursorTexts, sendLog, summaries, calls;

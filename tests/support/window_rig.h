@@ -13,6 +13,7 @@
 //
 // Header-only: only the programs that link the window include it.
 
+#include <QAbstractScrollArea>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -116,6 +117,14 @@ public:
         QTest::mouseDClick(get("Edit1"), Qt::LeftButton);
     }
     void clickStart() { QTest::mouseClick(get("CuteButton1"), Qt::LeftButton); }
+    // The raw log view brought out (a double click on the result panel), and hidden again.
+    // Hidden, it is not kept up to date: it catches up when shown.
+    void showRawLog() {
+        QTest::mouseDClick(get<QAbstractScrollArea>("Memlog2")->viewport(), Qt::LeftButton);
+    }
+    void hideRawLog() {
+        QTest::mouseDClick(get<QAbstractScrollArea>("Memlog")->viewport(), Qt::LeftButton);
+    }
 
     // The file chosen and the follow started, as the operator does it.
     bool follow(const QString& localPath) {

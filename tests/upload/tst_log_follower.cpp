@@ -85,6 +85,7 @@ private slots:
     void cancelledChoiceDuringTick();
     void timerEventDuringTickIsIgnored();
     void rawLogOnlyTakesWhatChanged();
+    void hiddenRawLogCatchesUpWhenShown();
     void pathOutsideCp932();
 };
 
@@ -550,6 +551,42 @@ void TestLogFollower::rawLogOnlyTakesWhatChanged() {
     QCOMPARE(rig.view.rawLog, joined(lines).toStdString());
     // The second tick found the file as it was: nothing read, nothing to show again.
     QCOMPARE(rig.view.repaints, 2);
+}
+
+void TestLogFollower::hiddenRawLogCatchesUpWhenShown() {
+    Rig rig;
+    rig.view.rawShown = false;
+    QList<QByteArray> lines{reportLine(1), reportLine(2)};
+    rig.followAndStart(joined(lines));
+    rig.follower.tick();
+    lines << reportLine(3);
+    rig.write(joined(lines));
+    rig.follower.tick();
+    // Nothing is converted for a view nobody sees, but what was read still paints at once.
+    QCOMPARE(rig.view.rawSets + rig.view.rawAppends, 0);
+    QCOMPARE(rig.view.repaints, 2);
+
+    rig.view.rawShown = true;
+    rig.follower.rawLogViewShown();
+    QCOMPARE(rig.view.rawLog, joined(lines).toStdString());
+    QCOMPARE(rig.view.rawSets, 1);
+    rig.follower.rawLogViewShown();  // shown again with nothing new: nothing to do
+    QCOMPARE(rig.view.rawSets, 1);
+
+    // Shown, it grows by its tail again; hidden, it stays where it was until shown.
+    lines << reportLine(4);
+    rig.write(joined(lines));
+    rig.follower.tick();
+    QCOMPARE(rig.view.rawAppends, 1);
+    rig.view.rawShown = false;
+    const std::string whenHidden = rig.view.rawLog;
+    rig.write(joined({reportLine(9)}));
+    rig.follower.tick();
+    QCOMPARE(rig.view.rawLog, whenHidden);
+    rig.view.rawShown = true;
+    rig.follower.rawLogViewShown();
+    QCOMPARE(rig.view.rawLog, joined({reportLine(9)}).toStdString());
+    QCOMPARE(rig.view.rawSets, 2);
 }
 
 void TestLogFollower::pathOutsideCp932() {

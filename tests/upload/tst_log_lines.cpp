@@ -93,12 +93,12 @@ void TestLogLines::holds_data() {
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<bool>("holds");
     // Larger than one piece of the comparison, so that a difference late in the file counts.
-    QByteArray big(200'000, 'x');
+    QByteArray big(600'000, 'x');
     for (qsizetype i = 0; i < big.size(); i += 97) big[i] = '\n';
     QByteArray lateChange = big;
     lateChange[big.size() - 1] = 'y';
     QByteArray pieceEdgeChange = big;
-    pieceEdgeChange[64 * 1024] = 'y';
+    pieceEdgeChange[256 * 1024] = 'y';
     QTest::newRow("the same") << big << big << true;
     QTest::newRow("empty, both") << QByteArray() << QByteArray() << true;
     QTest::newRow("the last byte differs") << lateChange << big << false;
