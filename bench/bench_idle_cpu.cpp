@@ -13,6 +13,8 @@
 // following: on some virtual machines every wake-up of a process costs in proportion to its
 // resident memory, and this tells that cost apart from the program's own work.
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_window_rig.h"
+#include "platform/heap_pages.h"
 
 using namespace sokuho;
 
@@ -37,12 +40,15 @@ class TickMeter : public QObject {
 public:
     void tickEnded() {
         if (started_ < 0) return;
-        seconds += threadCpuSeconds() - started_;
+        const double spent = threadCpuSeconds() - started_;
+        seconds += spent;
+        each.push_back(spent);
         started_ = -1;
         ++ticks;
     }
     int ticks = 0;
     double seconds = 0;
+    std::vector<double> each;  // the CPU of every tick, in seconds
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -59,6 +65,7 @@ using sokuho::bench::WindowRig;
 using sokuho::test::WeblogLines;
 
 int main(int argc, char* argv[]) {
+    sokuho::preferLargeHeapPages(argv);  // as the program does
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const double megabytes = argc > 2 ? std::atof(argv[2]) : 10.0;
     const auto targetBytes = static_cast<qint64>(std::max(0.001, megabytes) * 1e6);
@@ -98,7 +105,13 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the window did not start following the log\n");
         return 1;
     }
-    if (!bench::runUntil([&] { return rig.window->nextLine() == lines - 1; }, 3'600'000, 50)) {
+    // The server forgets what it received as the catch-up goes, so that the memory measured
+    // below is the window's and not 87 668 requests kept by the test server.
+    const auto caughtUp = [&] {
+        server.takeRequests();
+        return rig.window->nextLine() == lines - 1;
+    };
+    if (!bench::runUntil(caughtUp, 3'600'000, 50)) {
         std::fprintf(stderr, "catching up did not finish: %d of %d lines\n", rig.window->nextLine(),
                      lines - 1);
         return 1;
@@ -134,8 +147,17 @@ int main(int argc, char* argv[]) {
     std::printf("ticks: %d; per tick %.2f ms CPU in all, of which %.2f ms in the tick itself\n",
                 ticks, ticks ? 1000.0 * cpu / ticks : 0.0,
                 ticks ? 1000.0 * meter.seconds / ticks : 0.0);
+    // Nine ticks in ten only look at the file; the tenth compares it with the last read.
+    std::printf(
+        "ticks that looked: median %.3f ms; ticks that compared (the costliest tenth): "
+        "median %.3f ms\n",
+        1000.0 * bench::percentile(meter.each, 50), 1000.0 * bench::percentile(meter.each, 95));
     std::printf("RSS while idle: %.1f MB; peak RSS: %.1f MB\n", bench::currentRssMb(),
                 bench::peakRssMb());
+    const struct mallinfo2 heap = mallinfo2();
+    std::printf("heap: %.1f MB in use, %.1f MB free within it\n",
+                static_cast<double>(heap.uordblks + heap.hblkhd) / 1e6,
+                static_cast<double>(heap.fordblks) / 1e6);
 
     // The run was idle only if nothing was sent and no box came up.
     const int sent = static_cast<int>(server.requests().size()) - requestsBefore;
