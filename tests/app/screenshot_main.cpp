@@ -13,8 +13,8 @@
 #include <cstdio>
 
 #include "app/tfwebmain.h"
-#include "controls/memo_field.h"
 #include "support/fakes.h"
+#include "support/weblog_lines.h"
 #include "support/window_rig.h"
 
 namespace {
@@ -81,8 +81,14 @@ int main(int argc, char* argv[]) {
     upload->trigger();
     ok &= save(window, folder, QStringLiteral("window-upload.png"));
 
-    auto* results = window.findChild<MemoField*>(QStringLiteral("Memlog2"));
-    QTest::mouseDClick(results->viewport(), Qt::LeftButton);
+    // The tall window during a short race: the lines sent, and the raw log view brought out
+    // over the result panel, which fills it with the file as it is shown.
+    const sokuho::test::WeblogLines race("127.0.0.1:8080", 12);
+    QByteArray log;
+    for (int i = 0; i < 12; ++i) log += race.line(i);
+    ok &= rig.follow(rig.writeLog(log)) && rig.elapse();
+    ok &= save(window, folder, QStringLiteral("window-following.png"));
+    rig.showRawLog();
     ok &= save(window, folder, QStringLiteral("window-tall.png"));
     std::printf("tall outer %dx%d\n", window.outerSize().width(), window.outerSize().height());
     return ok ? 0 : 1;
