@@ -159,6 +159,17 @@ int main(int argc, char* argv[]) {
                 static_cast<double>(heap.uordblks + heap.hblkhd) / 1e6,
                 static_cast<double>(heap.fordblks) / 1e6);
 
+    // The same ticks run back to back, with no sleep between them: the follower's and the
+    // window's own work, without what waking up from a sleep costs on this machine.
+    constexpr int kBackToBack = 200;
+    const double backToBackBefore = threadCpuSeconds();
+    int ran = 0;
+    while (ran < kBackToBack && rig.elapse()) ++ran;
+    const double backToBack = threadCpuSeconds() - backToBackBefore;
+    std::printf("%d ticks back to back: %.3f ms CPU per tick, %.3f %% of a core at two a second\n",
+                ran, ran ? 1000.0 * backToBack / ran : 0.0,
+                ran ? 100.0 * 2.0 * backToBack / ran : 0.0);
+
     // The run was idle only if nothing was sent and no box came up.
     const int sent = static_cast<int>(server.requests().size()) - requestsBefore;
     if (sent != 0 || rig.window->nextLine() != lineBefore || rig.dialogs.unexpected != 0) {
