@@ -30,6 +30,14 @@ std::optional<std::string> tunablesForLargeHeapPages(const char* current,
     return value;
 }
 
+bool startsAgainAsItself(std::string_view runningFile, std::string_view argv0) {
+    const auto fileName = [](std::string_view path) {
+        const size_t slash = path.find_last_of('/');
+        return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    };
+    return !argv0.empty() && fileName(runningFile) == fileName(argv0);
+}
+
 #if defined(__linux__) && defined(__GLIBC__)
 
 void preferLargeHeapPages(char* argv[]) {
@@ -49,7 +57,7 @@ void preferLargeHeapPages(char* argv[]) {
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {
         self[length] = '\0';
-        execv(self, argv);
+        if (startsAgainAsItself(self, argv[0])) execv(self, argv);
     }
     // Still here: the program goes on with the heap it has, and passes on what it was given.
     if (before)

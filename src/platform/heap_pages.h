@@ -25,6 +25,12 @@ namespace sokuho {
 std::optional<std::string> tunablesForLargeHeapPages(const char* current,
                                                      std::string_view kernelMode);
 
+// Whether the file the process runs (`runningFile`, the target of /proc/self/exe) may be
+// started again for a program started as `argv0`: only when it is the same file name. Not when
+// the program was started through the dynamic loader, nor when its file has been replaced
+// since (" (deleted)"): starting that file again would run something else.
+bool startsAgainAsItself(std::string_view runningFile, std::string_view argv0);
+
 // Starts the program again, the same file with the same arguments, with the tunable set when
 // tunablesForLargeHeapPages asks for it; returns when it does not, or when the new start fails
 // (the program then goes on as it is). Call it first in main(), before any thread exists.

@@ -50,6 +50,31 @@ private slots:
         if (got) QCOMPARE(QByteArray::fromStdString(*got), wanted);
     }
 
+    void startsAgainAsItself_data() {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("argv0");
+        QTest::addColumn<bool>("again");
+        QTest::newRow("found on the path") << "/usr/bin/sokuho"
+                                           << "sokuho" << true;
+        QTest::newRow("by its path") << "/opt/x/sokuho"
+                                     << "./sokuho" << true;
+        QTest::newRow("through the dynamic loader")
+            << "/usr/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2"
+            << "./sokuho" << false;
+        QTest::newRow("its file replaced since") << "/usr/bin/sokuho (deleted)"
+                                                 << "sokuho" << false;
+        QTest::newRow("under another name") << "/usr/bin/sokuho"
+                                            << "live" << false;
+        QTest::newRow("no name") << "/usr/bin/sokuho"
+                                 << "" << false;
+    }
+    void startsAgainAsItself() {
+        QFETCH(QString, running);
+        QFETCH(QString, argv0);
+        QFETCH(bool, again);
+        QCOMPARE(sokuho::startsAgainAsItself(running.toStdString(), argv0.toStdString()), again);
+    }
+
     // The real start again: what the program then runs with, on this machine's kernel.
     void startsAgainWithItsArguments_data() {
         QTest::addColumn<QByteArray>("current");
