@@ -49,19 +49,18 @@ void preferLargeHeapPages(char* argv[]) {
     const char* current = std::getenv("GLIBC_TUNABLES");
     const std::optional<std::string> wanted = tunablesForLargeHeapPages(current, mode.str());
     if (!wanted) return;
-    const std::optional<std::string> before =
-        current ? std::optional<std::string>(current) : std::nullopt;
-    if (setenv("GLIBC_TUNABLES", wanted->c_str(), 1) != 0) return;
     // The file itself rather than /proc/self/exe, which would leave the process named "exe".
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        self[length] = '\0';
-        if (startsAgainAsItself(self, argv[0])) execv(self, argv);
-    }
+    if (length <= 0) return;
+    self[length] = '\0';
+    if (!startsAgainAsItself(self, argv[0])) return;
+    const std::string before = current ? current : "";
+    if (setenv("GLIBC_TUNABLES", wanted->c_str(), 1) != 0) return;
+    execv(self, argv);
     // Still here: the program goes on with the heap it has, and passes on what it was given.
-    if (before)
-        setenv("GLIBC_TUNABLES", before->c_str(), 1);
+    if (current)
+        setenv("GLIBC_TUNABLES", before.c_str(), 1);
     else
         unsetenv("GLIBC_TUNABLES");
 }

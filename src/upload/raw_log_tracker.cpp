@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <string_view>
-#include <utility>
 
 #include "platform/cp932_text.h"
 #include "upload/follower_view.h"
@@ -52,14 +51,14 @@ RawLogTracker::Change RawLogTracker::update(const QByteArray& text, FollowerView
     else if (sameStart && endsOnWholeCharacter(shown_) && !hasLongLine(fromLastLine()))
         change = Change::Appended;
 
-    const QByteArray before = std::exchange(shown_, text);
+    shown_ = text;
     valid_ = true;
     if (!view.rawLogShown()) {
         behind_ = behind_ || change != Change::Unchanged;
     } else if (behind_ || change == Change::Replaced) {
         replace(view);
     } else if (change == Change::Appended) {
-        view.appendRawLog(bytesOf(text).substr(static_cast<size_t>(before.size())));
+        view.appendRawLog(bytesOf(text).substr(static_cast<size_t>(old)));
     }
     return change;
 }
