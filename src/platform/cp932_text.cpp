@@ -40,7 +40,8 @@ std::string trim(std::string_view s) {
 
 namespace {
 
-// One iconv descriptor per direction and call: cheap enough, and keeps this thread-safe.
+// Opening a descriptor costs more than converting a line (it looks the conversion up in the
+// module cache): each thread keeps one per direction for its whole life.
 class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
@@ -52,7 +53,7 @@ public:
     Converter& operator=(const Converter&) = delete;
 
     // Converts as much as it can; returns false at an invalid or incomplete sequence with
-    // `in`/`inLeft` pointing at it.
+    // `in`/`inLeft` pointing at it, and the descriptor back in its first state.
     bool run(char*& in, size_t& inLeft, std::string& out) {
         char buf[4096];
         while (inLeft > 0) {
@@ -72,16 +73,35 @@ private:
     iconv_t cd_;
 };
 
+Converter& toUtf8() {
+    thread_local Converter converter("UTF-8", "CP932");
+    return converter;
+}
+
+Converter& toCp932() {
+    thread_local Converter converter("CP932", "UTF-8");
+    return converter;
+}
+
+// CP932 keeps ASCII as it is, both ways (0x5C is the backslash, 0x7E the tilde): most texts
+// here (URLs, numbers, line cursors) need no table.
+bool isAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
 
 QString toUnicode(std::string_view cp932) {
     if (cp932.empty()) return {};
+    if (isAscii(cp932))
+        return QString::fromLatin1(cp932.data(), static_cast<qsizetype>(cp932.size()));
     std::string bytes(cp932);
     char* in = bytes.data();
     size_t left = bytes.size();
     std::string utf8;
     utf8.reserve(bytes.size() * 3 / 2);
-    Converter conv("UTF-8", "CP932");
+    Converter& conv = toUtf8();
     while (!conv.run(in, left, utf8)) {
         utf8 += "\xEF\xBF\xBD";  // U+FFFD for the byte that starts no CP932 character
         ++in;
@@ -97,11 +117,12 @@ std::string fromUnicodeUnlessEdited(const QString& shown, const std::string& sto
 std::string fromUnicode(const QString& text) {
     if (text.isEmpty()) return {};
     QByteArray utf8 = text.toUtf8();
+    if (isAscii({utf8.constData(), static_cast<size_t>(utf8.size())})) return utf8.toStdString();
     char* in = utf8.data();
     size_t left = static_cast<size_t>(utf8.size());
     std::string out;
     out.reserve(left);
-    Converter conv("CP932", "UTF-8");
+    Converter& conv = toCp932();
     while (!conv.run(in, left, out)) {
         out += '?';
         // Skip the whole UTF-8 sequence of the character that CP932 lacks.

@@ -71,6 +71,11 @@ private slots:
         QTest::addColumn<QString>("unicode");
         QTest::addColumn<QByteArray>("cp932");
         QTest::newRow("ascii") << QStringLiteral("abc 123") << QByteArray("abc 123");
+        // Backslash and tilde stay themselves in CP932 (not yen sign and overline).
+        QTest::newRow("ascii symbols and controls")
+            << QStringLiteral("C:\\a~b\t\x7f") << QByteArray("C:\\a~b\t\x7f");
+        QTest::newRow("ascii around japanese") << QString::fromUtf8("C:\\大回転~.txt")
+                                               << QByteArray("C:\\\x91\xE5\x89\xF1\x93\x5D~.txt");
         QTest::newRow("wave dash") << QStringLiteral("～") << QByteArray("\x81\x60");
         QTest::newRow("full-width blank") << QStringLiteral("　") << QByteArray("\x81\x40");
         const char* fixed[] = {
@@ -111,6 +116,17 @@ private slots:
         QVERIFY(u.startsWith(QLatin1Char('a')));
         QVERIFY(u.contains(QChar(0xFFFD)));
         QVERIFY(u.contains(QLatin1Char('b')) || u.size() >= 3);
+    }
+
+    void aBrokenTextLeavesNothingForTheNext() {
+        // The converters live on between calls: a text cut after a lead byte must not carry
+        // that byte into the next conversion.
+        QCOMPARE(text::toUnicode("\x82"), QString(QChar(0xFFFD)));
+        QCOMPARE(text::toUnicode("\x82\x9F"), QStringLiteral("ぁ"));
+        QCOMPARE(QByteArray::fromStdString(text::fromUnicode(QStringLiteral("ぁ😀"))),
+                 QByteArray("\x82\x9F?"));
+        QCOMPARE(QByteArray::fromStdString(text::fromUnicode(QStringLiteral("ぁ"))),
+                 QByteArray("\x82\x9F"));
     }
 };
 
