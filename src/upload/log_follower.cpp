@@ -1,6 +1,5 @@
 #include "upload/log_follower.h"
 
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <algorithm>
 #include <exception>
@@ -191,14 +190,12 @@ void LogFollower::runTick() {
     if (watch_) watch_->watch(path);
     if (!shown.empty()) {
         // Taken before the read: a change that comes during it shows in the next tick's look.
-        const QFileInfo info(path);
-        const qint64 size = info.size();
-        const qint64 time = info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+        const std::optional<FileStamp> stamp = fileStamp(path);
         // A rewrite of the same size within the time stamp's resolution looks unchanged; the
         // 10th tick reads anyway, so it is found within 5 s. That read is compared with the last
         // one as it comes, and only a difference makes it read the file whole.
         const bool looksUnchanged =
-            !changeNoticed_ && path == statPath_ && size == statSize_ && time == statTime_;
+            !changeNoticed_ && stamp && path == statPath_ && stamp == statStamp_;
         const bool due = readsSkipped_ >= 9;
         if (looksUnchanged && due) ++reads_;
         if (looksUnchanged && (!due || logFileHolds(path, splitText_))) {
@@ -219,8 +216,7 @@ void LogFollower::runTick() {
             if (!looksUnchanged) ++reads_;  // else counted above
             readsSkipped_ = 0;
             statPath_ = path;
-            statSize_ = size;
-            statTime_ = time;
+            statStamp_ = stamp;
             content = std::move(*read);
         }
     }

@@ -13,10 +13,12 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_stamp.h"
 #include "platform/services.h"
 #include "upload/delivered_lines.h"
 #include "upload/raw_log_tracker.h"
@@ -127,8 +129,7 @@ private:
     LogWatch* watch_ = nullptr;
     bool changeNoticed_ = false;
     QString statPath_;
-    qint64 statSize_ = -1;
-    qint64 statTime_ = 0;
+    std::optional<FileStamp> statStamp_;
     int readsSkipped_ = 0;
     std::uint64_t reads_ = 0;
 

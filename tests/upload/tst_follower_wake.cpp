@@ -3,6 +3,9 @@
 // handed the path at every tick, so a lost one comes back; a timer tick that finds the file as
 // it was skips the read, but every 10th reads anyway.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QtTest>
 
 #include "support/fakes.h"
@@ -50,13 +53,14 @@ struct Rig {
         follower.followFile(path);
         follower.startStop();
     }
-    // Keeps the size and puts the time stamp back, as a quick rewrite within its resolution.
+    // Keeps the size and puts the time stamp back to the nanosecond, as a quick rewrite within
+    // its resolution.
     void rewriteInPlace(const QByteArray& bytes) {
-        const QDateTime stamp = QFileInfo(path).lastModified();
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
         write(bytes);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     }
 };
 
@@ -71,6 +75,7 @@ private slots:
     void watchIsHandedThePathEveryTick();
     void unchangedFileIsReadEveryTenthTick();
     void sameSizeRewriteFoundWithinTenTicks();
+    void sameSizeReplacementFoundAtOnce();
 };
 
 void TestFollowerWake::noticeStartsATick_data() {
@@ -158,7 +163,34 @@ void TestFollowerWake::sameSizeRewriteFoundWithinTenTicks() {
         rig.follower.tick();
         ++ticks;
     }
-    QVERIFY2(ticks <= 10, qPrintable(QString::number(ticks)));
+    // The stamp hid the rewrite from the ticks that only look.
+    QVERIFY2(ticks > 1 && ticks <= 10, qPrintable(QString::number(ticks)));
+    QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(3));
+}
+
+void TestFollowerWake::sameSizeReplacementFoundAtOnce() {
+    // Written beside it and renamed over it, with the same size and time stamp: the file under
+    // the name is another one, and the next tick reads it.
+    Rig rig;
+    rig.followAndStart(lines(3));
+    rig.follower.tick();
+    QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(2));
+    QByteArray corrected = lines(3);
+    corrected.replace("zek=001&status=START-1", "zek=001&status=START-9");
+    const QString beside = rig.path + QStringLiteral(".new");
+    {
+        QFile file(beside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(corrected), corrected.size());
+    }
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(rig.path).constData(), &before), 0);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(beside).constData(), times, 0), 0);
+    QCOMPARE(
+        ::rename(QFile::encodeName(beside).constData(), QFile::encodeName(rig.path).constData()),
+        0);
+    rig.follower.tick();
     QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(3));
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+// What a look at a file tells without reading it: enough to see that it has not changed.
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace sokuho {
+
+struct FileStamp {
+    qint64 size = 0;
+    qint64 modifiedNs = 0;  // nanoseconds since the epoch, as the file system keeps them
+    quint64 inode = 0;      // a file replaced under its name has another
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at `localPath`, from one status call and with no time zone involved
+// (a local time would look the zone up at every call); nothing when there is no such file.
+std::optional<FileStamp> fileStamp(const QString& localPath);
+
+}  // namespace sokuho
