@@ -79,7 +79,12 @@ int WindowUpload::categoryIndex() const {
 }
 
 std::string WindowUpload::logFilePath() const {
-    return fromUnicode(c_.logFile->text());
+    const QString shown = c_.logFile->text();
+    if (shown != logFileShown_) {
+        logFileBytes_ = fromUnicode(shown);
+        logFileShown_ = shown;
+    }
+    return logFileBytes_;
 }
 
 void WindowUpload::setLogFilePath(const std::string& path) {

@@ -93,6 +93,10 @@ private:
     sokuho::Services& services_;
     sokuho::LogFollower follower_;  // after c_ and services_, which it is made from
     bool quitAfterTick_ = false;
+    // The file field's text and its bytes: asked for at every tick, changed when a file is
+    // chosen or typed.
+    mutable QString logFileShown_;
+    mutable std::string logFileBytes_;
     // Wakes the follower when its file changes; after follower_, which it calls.
     sokuho::FileSystemLogWatch watch_;
 };
