@@ -147,11 +147,10 @@ int main(int argc, char* argv[]) {
     std::printf("ticks: %d; per tick %.2f ms CPU in all, of which %.2f ms in the tick itself\n",
                 ticks, ticks ? 1000.0 * cpu / ticks : 0.0,
                 ticks ? 1000.0 * meter.seconds / ticks : 0.0);
-    // Nine ticks in ten only look at the file; the tenth compares it with the last read.
-    std::printf(
-        "ticks that looked: median %.3f ms; ticks that compared (the costliest tenth): "
-        "median %.3f ms\n",
-        1000.0 * bench::percentile(meter.each, 50), 1000.0 * bench::percentile(meter.each, 95));
+    // Most ticks only look at the file; now and then one compares it with the last read.
+    std::printf("ticks: median %.3f ms, costliest %.3f ms (a comparison with the last read)\n",
+                1000.0 * bench::percentile(meter.each, 50),
+                1000.0 * bench::percentile(meter.each, 100));
     std::printf("RSS while idle: %.1f MB; peak RSS: %.1f MB\n", bench::currentRssMb(),
                 bench::peakRssMb());
     const struct mallinfo2 heap = mallinfo2();

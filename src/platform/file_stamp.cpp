@@ -10,8 +10,10 @@ std::optional<FileStamp> fileStamp(const QString& localPath) {
     if (localPath.isEmpty()) return std::nullopt;
     struct stat st {};
     if (::stat(QFile::encodeName(localPath).constData(), &st) != 0) return std::nullopt;
-    return FileStamp{static_cast<qint64>(st.st_size),
-                     static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+    const auto ns = [](const timespec& t) {
+        return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    return FileStamp{static_cast<qint64>(st.st_size), ns(st.st_mtim), ns(st.st_ctim),
                      static_cast<quint64>(st.st_ino)};
 }
 

@@ -10,6 +10,7 @@ namespace sokuho {
 struct FileStamp {
     qint64 size = 0;
     qint64 modifiedNs = 0;  // nanoseconds since the epoch, as the file system keeps them
+    qint64 changedNs = 0;   // the status change time: moved by every write, set back by none
     quint64 inode = 0;      // a file replaced under its name has another
 
     bool operator==(const FileStamp&) const = default;

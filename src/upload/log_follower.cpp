@@ -179,6 +179,17 @@ void LogFollower::tick() {
     saveMemory();
 }
 
+// The change time moves with every write and no program can set it back, so a change that keeps
+// the stamp comes within the time stamps' resolution of the change that set it: 2 s at the
+// coarsest (FAT). A comparison that finds the file as read 2 s or more after the stamp was first
+// seen therefore leaves nothing for the next ones to find while the stamp stays; from then on
+// every 120th tick compares (a minute), for file systems that keep no change time.
+void LogFollower::settleStamp() {
+    constexpr qint64 kCoarsestStampMs = 2000;
+    if (!stampSettled_ && statSince_.msecsTo(services_.clock.now()) >= kCoarsestStampMs)
+        stampSettled_ = true;
+}
+
 void LogFollower::runTick() {
     view_.disarmTimer();
 
@@ -190,15 +201,16 @@ void LogFollower::runTick() {
     if (watch_) watch_->watch(path);
     if (!shown.empty()) {
         // Taken before the read: a change that comes during it shows in the next tick's look.
-        const std::optional<FileStamp> stamp = fileStamp(path);
-        // A rewrite of the same size within the time stamp's resolution looks unchanged; the
-        // 10th tick reads anyway, so it is found within 5 s. That read is compared with the last
-        // one as it comes, and only a difference makes it read the file whole.
+        const std::optional<FileStamp> stamp = stamps_(path);
+        // A rewrite of the same size within the time stamp's resolution looks unchanged; a
+        // comparison with the last read finds it (only a difference makes it read the file
+        // whole), every 10th tick until the stamp has settled.
         const bool looksUnchanged =
             !changeNoticed_ && stamp && path == statPath_ && stamp == statStamp_;
-        const bool due = readsSkipped_ >= 9;
+        const bool due = readsSkipped_ >= (stampSettled_ ? 119 : 9);
         if (looksUnchanged && due) ++reads_;
         if (looksUnchanged && (!due || logFileHolds(path, splitText_))) {
+            if (due) settleStamp();
             readsSkipped_ = due ? 0 : readsSkipped_ + 1;
             content = splitText_;
             fresh = false;
@@ -217,6 +229,8 @@ void LogFollower::runTick() {
             readsSkipped_ = 0;
             statPath_ = path;
             statStamp_ = stamp;
+            statSince_ = services_.clock.now();
+            stampSettled_ = false;
             content = std::move(*read);
         }
     }

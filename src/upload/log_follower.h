@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,9 +77,13 @@ public:
     // The raw log view has just been shown: it gets the text of the last read, which it was
     // not given while hidden.
     void rawLogViewShown() { rawLog_.viewShown(view_); }
-    // How many times the file was read: a timer tick that finds it unchanged (same size and
-    // time stamp, no change notice) skips the read, but every 10th one reads anyway.
+    // How many times the file was read or compared with the last read: a timer tick that finds
+    // it unchanged (same stamp, no change notice) skips the read, but every 10th one compares,
+    // and every 120th once the stamp has settled (see settleStamp()).
     std::uint64_t reads() const { return reads_; }
+    // Where the follower looks at its file; tests stand in file systems with coarse stamps.
+    using StampSource = std::function<std::optional<FileStamp>(const QString& localPath)>;
+    void setStampSource(StampSource source) { stamps_ = std::move(source); }
 
     // The program is closing: a running tick ends after the line in hand, the memory is on
     // disk, and no tick, timer or send follows.
@@ -97,6 +102,7 @@ private:
     void saveMemory();
     void saveMemorySoon();
     void runTick();
+    void settleStamp();
     QString followedPath(const std::string& shown) const;
 
     FollowerView& view_;
@@ -130,6 +136,9 @@ private:
     bool changeNoticed_ = false;
     QString statPath_;
     std::optional<FileStamp> statStamp_;
+    QDateTime statSince_;        // when the last read saw statStamp_
+    bool stampSettled_ = false;  // see settleStamp()
+    StampSource stamps_ = fileStamp;
     int readsSkipped_ = 0;
     std::uint64_t reads_ = 0;
 

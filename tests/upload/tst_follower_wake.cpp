@@ -1,7 +1,8 @@
 // The follower woken by a change of its file, in virtual time: a notice starts a tick at once
 // while the follower waits, none during a tick or while it is stopped or halted; the watch is
 // handed the path at every tick, so a lost one comes back; a timer tick that finds the file as
-// it was skips the read, but every 10th reads anyway.
+// it was skips the read, but every 10th compares it with the last read, and every 120th once the
+// file's stamp has settled.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,13 @@ QByteArray lines(int count) {
     return out;
 }
 
+// lines(3) with the first line corrected: the same size.
+QByteArray corrected() {
+    QByteArray out = lines(3);
+    out.replace("zek=001&status=START-1", "zek=001&status=START-9");
+    return out;
+}
+
 class FakeWatch final : public LogWatch {
 public:
     void watch(const QString& localPath) override { handed << localPath; }
@@ -53,14 +61,21 @@ struct Rig {
         follower.followFile(path);
         follower.startStop();
     }
-    // Keeps the size and puts the time stamp back to the nanosecond, as a quick rewrite within
-    // its resolution.
-    void rewriteInPlace(const QByteArray& bytes) {
-        struct stat before {};
-        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
-        write(bytes);
-        const timespec times[2] = {before.st_atim, before.st_mtim};
-        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    // Stands in a file system whose time stamps did not move since the follower's read: a
+    // rewrite within their resolution. Size and inode still tell.
+    void coarseStamps() {
+        follower.setStampSource([](const QString& localPath) {
+            std::optional<FileStamp> stamp = fileStamp(localPath);
+            if (stamp) stamp->modifiedNs = stamp->changedNs = 0;
+            return stamp;
+        });
+    }
+    // Timer ticks `count` times, `msApart` of virtual time apart.
+    void ticks(int count, int msApart) {
+        for (int i = 0; i < count; ++i) {
+            fakes.clock.advance(msApart);
+            follower.tick();
+        }
     }
 };
 
@@ -76,6 +91,9 @@ private slots:
     void unchangedFileIsReadEveryTenthTick();
     void sameSizeRewriteFoundWithinTenTicks();
     void sameSizeReplacementFoundAtOnce();
+    void rewriteWithItsTimeSetBackFoundAtOnce();
+    void comparisonsThinOutOnceTheStampSettled_data();
+    void comparisonsThinOutOnceTheStampSettled();
 };
 
 void TestFollowerWake::noticeStartsATick_data() {
@@ -133,8 +151,10 @@ void TestFollowerWake::watchIsHandedThePathEveryTick() {
 }
 
 void TestFollowerWake::unchangedFileIsReadEveryTenthTick() {
+    // One line, held back for its successor: nothing is sent, so no pause lets the virtual
+    // clock run, and the stamp does not settle.
     Rig rig;
-    rig.followAndStart(lines(3));
+    rig.followAndStart(lines(1));
     rig.follower.tick();
     QCOMPARE(rig.follower.reads(), std::uint64_t(1));
     const int repaints = rig.view.repaints;
@@ -143,21 +163,19 @@ void TestFollowerWake::unchangedFileIsReadEveryTenthTick() {
     // The reads that found the file as it was had nothing new to show.
     QCOMPARE(rig.view.repaints, repaints);
     // A growth is seen at the next tick, whatever the count.
-    rig.write(lines(4));
+    rig.write(lines(2));
     rig.follower.tick();
     QCOMPARE(rig.follower.reads(), std::uint64_t(4));
-    QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(3));
+    QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(1));
 }
 
 void TestFollowerWake::sameSizeRewriteFoundWithinTenTicks() {
     Rig rig;
+    rig.coarseStamps();
     rig.followAndStart(lines(3));
     rig.follower.tick();
     QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(2));
-    QByteArray corrected = lines(3);
-    corrected.replace("zek=001&status=START-1", "zek=001&status=START-9");
-    QCOMPARE(corrected.size(), lines(3).size());
-    rig.rewriteInPlace(corrected);
+    rig.write(corrected());
     int ticks = 0;
     while (rig.fakes.navigator.urls.size() == 2 && ticks < 20) {
         rig.follower.tick();
@@ -169,29 +187,63 @@ void TestFollowerWake::sameSizeRewriteFoundWithinTenTicks() {
 }
 
 void TestFollowerWake::sameSizeReplacementFoundAtOnce() {
-    // Written beside it and renamed over it, with the same size and time stamp: the file under
-    // the name is another one, and the next tick reads it.
+    // Written beside it and renamed over it: with the same size, and time stamps that do not
+    // tell, the file under the name is another one, and the next tick reads it.
     Rig rig;
+    rig.coarseStamps();
     rig.followAndStart(lines(3));
     rig.follower.tick();
     QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(2));
-    QByteArray corrected = lines(3);
-    corrected.replace("zek=001&status=START-1", "zek=001&status=START-9");
     const QString beside = rig.path + QStringLiteral(".new");
     {
         QFile file(beside);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(corrected), corrected.size());
+        QCOMPARE(file.write(corrected()), corrected().size());
     }
-    struct stat before {};
-    QCOMPARE(::stat(QFile::encodeName(rig.path).constData(), &before), 0);
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(beside).constData(), times, 0), 0);
-    QCOMPARE(
-        ::rename(QFile::encodeName(beside).constData(), QFile::encodeName(rig.path).constData()),
-        0);
+    QVERIFY(QFile::remove(rig.path));
+    QVERIFY(QFile::rename(beside, rig.path));
     rig.follower.tick();
     QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(3));
+}
+
+void TestFollowerWake::rewriteWithItsTimeSetBackFoundAtOnce() {
+    // As a copy that keeps the time stamp would do: the change time still moves.
+    Rig rig;
+    rig.followAndStart(lines(3));
+    rig.ticks(30, 500);  // long settled
+    const std::uint64_t reads = rig.follower.reads();
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(rig.path).constData(), &before), 0);
+    rig.write(corrected());
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(rig.path).constData(), times, 0), 0);
+    rig.follower.tick();
+    QCOMPARE(rig.follower.reads(), reads + 1);
+    QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(3));
+}
+
+void TestFollowerWake::comparisonsThinOutOnceTheStampSettled_data() {
+    QTest::addColumn<int>("msApart");
+    QTest::addColumn<int>("reads");  // after the first read and 130 timer ticks
+    // The first comparison comes 5 s after the read: the stamp has settled, and the next
+    // comparison comes at the 130th tick.
+    QTest::newRow("500 ms apart") << 500 << 1 + 2;
+    // A comparison within 2 s of the read leaves the stamp unsettled: the 10th, 20th and 30th
+    // ticks compare, the 40th (2 s) settles it.
+    QTest::newRow("50 ms apart") << 50 << 1 + 4;
+    QTest::newRow("no time passing") << 0 << 1 + 13;
+}
+
+void TestFollowerWake::comparisonsThinOutOnceTheStampSettled() {
+    QFETCH(int, msApart);
+    QFETCH(int, reads);
+    Rig rig;
+    rig.followAndStart(lines(1));  // nothing to send: no pause moves the clock
+    rig.follower.tick();
+    QCOMPARE(rig.follower.reads(), std::uint64_t(1));
+    rig.ticks(130, msApart);
+    QCOMPARE(rig.follower.reads(), std::uint64_t(reads));
+    QVERIFY(rig.fakes.navigator.urls.empty());
 }
 
 QTEST_GUILESS_MAIN(TestFollowerWake)

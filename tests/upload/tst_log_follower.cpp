@@ -209,8 +209,9 @@ void TestLogFollower::rewriteOfTheSameSize() {
     if (!after.isEmpty()) {
         QCOMPARE(after.size(), before.size());
         rig.write(after);
-        // A rewrite within the time stamp's resolution is found by every 10th tick (the wake
-        // tests cover it); here the rewrite comes later, as a timing application's does.
+        // A rewrite within the time stamp's resolution is found by the follower's comparisons
+        // with the last read (the wake tests cover it); here the rewrite comes later, as a
+        // timing application's does.
         QFile file(rig.prefix.local(kLogPath));
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5),
