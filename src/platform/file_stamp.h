@@ -20,4 +20,9 @@ struct FileStamp {
 // (a local time would look the zone up at every call); nothing when there is no such file.
 std::optional<FileStamp> fileStamp(const QString& localPath);
 
+// Whether the file lies on a file system of this machine, whose stamps change the moment the
+// file does. A network file system may show stamps cached for up to a minute, and a file system
+// in user space whatever it likes.
+bool onLocalFileSystem(const QString& localPath);
+
 }  // namespace sokuho

@@ -183,10 +183,12 @@ void LogFollower::tick() {
 // the stamp comes within the time stamps' resolution of the change that set it: 2 s at the
 // coarsest (FAT). A comparison that finds the file as read 2 s or more after the stamp was first
 // seen therefore leaves nothing for the next ones to find while the stamp stays; from then on
-// every 120th tick compares (a minute), for file systems that keep no change time.
+// every 120th tick compares (a minute), for file systems that keep no change time. Stamps that
+// a network file system shows may be old, so there every 10th tick goes on comparing.
 void LogFollower::settleStamp() {
     constexpr qint64 kCoarsestStampMs = 2000;
-    if (!stampSettled_ && statSince_.msecsTo(services_.clock.now()) >= kCoarsestStampMs)
+    if (!stampSettled_ && statLocal_ &&
+        statSince_.msecsTo(services_.clock.now()) >= kCoarsestStampMs)
         stampSettled_ = true;
 }
 
@@ -230,6 +232,7 @@ void LogFollower::runTick() {
             statPath_ = path;
             statStamp_ = stamp;
             statSince_ = services_.clock.now();
+            statLocal_ = onLocalFileSystem(path);
             stampSettled_ = false;
             content = std::move(*read);
         }

@@ -137,6 +137,7 @@ private:
     QString statPath_;
     std::optional<FileStamp> statStamp_;
     QDateTime statSince_;        // when the last read saw statStamp_
+    bool statLocal_ = false;     // statPath_ is on a file system of this machine
     bool stampSettled_ = false;  // see settleStamp()
     StampSource stamps_ = fileStamp;
     int readsSkipped_ = 0;

@@ -4,6 +4,7 @@
 #include "platform/cp932_text.h"
 #include "platform/drive_path.h"
 #include "platform/error.h"
+#include "platform/file_stamp.h"
 #include "platform/handler_guard.h"
 #include "platform/user_formats.h"
 #include "support/fakes.h"
@@ -135,6 +136,29 @@ private slots:
         QCOMPARE(dialogs.errors,
                  QStringList({QStringLiteral("壊れました."), QStringLiteral("plain."),
                               QStringLiteral("Unknown error.")}));
+    }
+
+    void fileStampTellsAChange() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("大回転.txt"));
+        QVERIFY(!fileStamp(path));
+        QVERIFY(!fileStamp(QString()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("a\r\n"), 3);
+        file.flush();
+        const std::optional<FileStamp> first = fileStamp(path);
+        QVERIFY(first);
+        QCOMPARE(first->size, 3);
+        QCOMPARE(fileStamp(path), first);
+        QCOMPARE(file.write("b"), 1);
+        file.flush();
+        const std::optional<FileStamp> grown = fileStamp(path);
+        QVERIFY(grown && grown->size == 4 && grown->inode == first->inode);
+        QVERIFY(grown->changedNs >= first->changedNs);
+        // A temporary folder lies on this machine; nothing at all does not.
+        QVERIFY(onLocalFileSystem(path));
+        QVERIFY(!onLocalFileSystem(dir.filePath(QStringLiteral("none/x.txt"))));
     }
 };
 
