@@ -215,7 +215,7 @@ void TestFollowerWake::rewriteWithItsTimeSetBackFoundAtOnce() {
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(rig.path).constData(), &before), 0);
     rig.write(corrected());
-    const timespec times[2] = {before.st_atim, before.st_mtim};
+    const decltype(before.st_mtim) times[2] = {before.st_atim, before.st_mtim};
     QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(rig.path).constData(), times, 0), 0);
     rig.follower.tick();
     QCOMPARE(rig.follower.reads(), reads + 1);
