@@ -20,10 +20,6 @@ std::optional<FileStamp> fileStamp(const QString& localPath) {
                      static_cast<quint64>(st.st_ino)};
 }
 
-}  // namespace sokuho
-
-namespace sokuho {
-
 bool onLocalFileSystem(const QString& localPath) {
     struct statfs fs {};
     if (localPath.isEmpty() || ::statfs(QFile::encodeName(localPath).constData(), &fs) != 0)

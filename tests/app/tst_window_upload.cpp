@@ -398,12 +398,12 @@ void TestWindowUpload::hiddenRawLogCatchesUpWhenShown() {
     QCOMPARE(rig.rawLog(), asShown(file));
 
     rig.hideRawLog();
-    file += report("AL2026121501", 2, "run=1") + "\r\n";
-    QVERIFY(rig.appendLog(report("AL2026121501", 2, "run=1") + "\r\n"));
+    const QByteArray second = report("AL2026121501", 2, "run=1") + "\r\n";
+    QVERIFY(rig.appendLog(second));
     QVERIFY(rig.elapse());
-    QCOMPARE(rig.rawLog(), asShown(file.left(file.indexOf('\n') + 1)));
+    QCOMPARE(rig.rawLog(), asShown(file));  // left as it was while hidden
     rig.showRawLog();
-    QCOMPARE(rig.rawLog(), asShown(file));
+    QCOMPARE(rig.rawLog(), asShown(file + second));
 }
 
 void TestWindowUpload::retryPrompt_data() {
