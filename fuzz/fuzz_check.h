@@ -1,6 +1,7 @@
 #pragma once
 // What the fuzz targets share: a check that stops the run with a readable message (libFuzzer
-// then saves the input that broke it), and the splitting of one input into fields.
+// then saves the input that broke it), the splitting of one input into fields, and the blank
+// rule the checks state on their own (not the code under test's, so a fault there shows).
 
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,17 @@ inline std::vector<std::string_view> fields(std::string_view in, std::size_t cou
     out.push_back(in);
     out.resize(count);
     return out;
+}
+
+// A blank as the settings file and the time texts read it: a space or any control byte.
+inline bool isBlank(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+inline std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
 }
 
 }  // namespace fuzz

@@ -23,19 +23,9 @@ using namespace sokuho;
 
 namespace {
 
-bool isBlank(char c) {
-    return static_cast<unsigned char>(c) <= 0x20;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // What a read gives back for a value that was written.
 std::string readBack(std::string_view value) {
-    value = trimmed(value.substr(0, value.find_first_of("\r\n")));
+    value = fuzz::trimmed(value.substr(0, value.find_first_of("\r\n")));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         value = value.substr(1, value.size() - 2);
@@ -56,7 +46,7 @@ void checkInteger(std::string_view text) {
     FUZZ_CHECK(a == b || (a == 0 && b == 1));
 
     std::string_view digits = text;
-    while (!digits.empty() && isBlank(digits.front())) digits.remove_prefix(1);
+    while (!digits.empty() && fuzz::isBlank(digits.front())) digits.remove_prefix(1);
     bool negative = false;
     if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
         negative = digits.front() == '-';
@@ -123,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(profile::setValue(written, section, key, value) == written);
 
-    const bool sameKey = profile::sameName(trimmed(otherSection), trimmed(section)) &&
-                         profile::sameName(trimmed(otherKey), trimmed(key));
+    const bool sameKey = profile::sameName(fuzz::trimmed(otherSection), fuzz::trimmed(section)) &&
+                         profile::sameName(fuzz::trimmed(otherKey), fuzz::trimmed(key));
     if (!sameKey) {
         FUZZ_CHECK(profile::readValue(written, otherSection, otherKey) ==
                    profile::readValue(file, otherSection, otherKey));

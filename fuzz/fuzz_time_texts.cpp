@@ -12,23 +12,9 @@
 
 using namespace sokuho;
 
-namespace {
-
-bool isBlank(char c) {
-    return static_cast<unsigned char>(c) <= 0x20;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view in = fuzz::bytes(data, size);
-    const std::string_view t = trimmed(in);
+    const std::string_view t = fuzz::trimmed(in);
 
     const std::string expanded = ExpandTimeText(in);
     if (t.empty() || t.size() > 11) {
@@ -49,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view head =
             std::string_view(compact).substr(0, compact.size() - tail.size());
         FUZZ_CHECK(head.find_first_not_of(' ') == std::string_view::npos);
-        const std::size_t shown = trimmed(compact).size();
+        const std::size_t shown = fuzz::trimmed(compact).size();
         FUZZ_CHECK(shown >= 1 && shown <= 7);
         FUZZ_CHECK(compact.size() == 8 - shown + tail.size());
     }
