@@ -181,6 +181,8 @@ contents() {
     for doc in copyright changelog.gz; do
         [ -f "$root/usr/share/doc/sokuho/$doc" ] || fail "no /usr/share/doc/sokuho/$doc"
     done
+    grep -q '^License: Expat$' "$root/usr/share/doc/sokuho/copyright" ||
+        fail "the copyright file does not name the MIT (Expat) licence"
 
     local unit=/usr/lib/systemd/system/sokuho-board.service
     if [[ " ${programs[*]} " == *" sokuho-board "* ]]; then
