@@ -1,8 +1,8 @@
 #include "board/store_follower.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "board/board_log.h"
 #include "platform/error.h"
 
 namespace sokuho::board {
@@ -26,20 +26,23 @@ StoreFollower::StoreFollower(BoardStore& store, BoardState& state, QObject* pare
     timer_.start();
 }
 
+void StoreFollower::applyNew(Changes& changes) {
+    store_.forEachAfter(state_.lastId(), [&](const StoredRequest& r) {
+        changes = merged(std::move(changes), state_.apply(r));
+    });
+}
+
 Changes StoreFollower::catchUp() {
     Changes changes;
     try {
-        store_.forEachAfter(state_.lastId(), [&](const StoredRequest& r) {
-            changes = merged(std::move(changes), state_.apply(r));
-        });
+        applyNew(changes);
         if (!reachable_) {
-            std::fprintf(stderr, "sokuho-board: the store answers again\n");
+            qCInfo(boardLog, "the store answers again");
             reachable_ = true;
         }
     } catch (const Error& e) {
         // Said once per outage, not every two seconds.
-        if (reachable_)
-            std::fprintf(stderr, "sokuho-board: %s\n", e.text().toLocal8Bit().constData());
+        if (reachable_) qCWarning(boardLog, "%s", qUtf8Printable(e.text()));
         reachable_ = false;
     }
     return changes;

@@ -26,6 +26,9 @@ public:
     // Applies every request committed after the last one applied; what that changed. A store
     // that cannot be read now leaves the rest for the next call.
     Changes catchUp();
+    // The same, adding what it changed to `changes` as it goes, but a store that cannot be read
+    // throws sokuho::Error (at start, where there is nothing to show without it).
+    void applyNew(Changes& changes);
 
 signals:
     // Changes that arrived by themselves (from another board), not through catchUp().

@@ -2,7 +2,8 @@
 # Checks the include lines of src/ against the shape of the code:
 #   - every quoted include names its folder ("upload/log_follower.h"), from the one root src/;
 #   - dependencies point one way: platform <- transport <- {upload, reports, messages, settings}
-#     <- app, controls beside them on platform, the board on platform and transport;
+#     <- app, controls beside them on platform; the board's logic (board/) on platform, and its
+#     server (board/http/) on the logic, which never includes the server;
 #   - the core folders include nothing of Qt Gui or Qt Widgets, so all they do runs without a
 #     window;
 #   - beside src/, the tests, benchmarks and fuzz targets name the folder of what they include too
@@ -28,13 +29,24 @@ BEGIN {
     allowed["messages"] = "platform transport messages"
     allowed["controls"] = "platform controls"
     allowed["app"] = "platform transport settings upload reports messages controls app"
-    allowed["board"] = "platform transport board"
+    allowed["board"] = "platform board"
+    allowed["board/http"] = "platform board board/http"
     allowed["sim"] = "platform transport settings upload reports messages sim"
     split("platform transport settings upload reports messages", names, " ")
     for (i in names) core[names[i]] = 1
     failed = 0
 }
 function fail(where, why) { print where ": " why; failed = 1 }
+# The folder of a path: its first component, or its first two where those are a folder of their
+# own ("board/http/x.h" is in board/http, "board/x.h" in board).
+function folderOf(path,    first, two) {
+    first = path; sub(/\/.*/, "", first)
+    if (match(path, /^[^\/]+\/[^\/]+\//)) {
+        two = substr(path, 1, RLENGTH - 1)
+        if (two in allowed) return two
+    }
+    return first
+}
 /^qt-gui-header:/ { sub(/^qt-gui-header:/, ""); gui[$0] = 1; next }
 {
     # ./folder/file.h:12:#include "x/y.h"
@@ -44,7 +56,7 @@ function fail(where, why) { print where ": " why; failed = 1 }
     rest = line; sub(/^[^:]*:/, "", rest)
     number = rest; sub(/:.*/, "", number)
     where = file ":" number
-    folder = file; sub(/\/.*/, "", folder)
+    folder = folderOf(file)
     if (!(folder in allowed)) {
         if (!(folder in told)) fail(file, "folder " folder "/ has no place in the dependency order of this check")
         told[folder] = 1
@@ -53,7 +65,7 @@ function fail(where, why) { print where ": " why; failed = 1 }
     if (match(rest, /"[^"]*"/)) {
         target = substr(rest, RSTART + 1, RLENGTH - 2)
         if (index(target, "/") == 0) { fail(where, "\"" target "\" does not name its folder"); next }
-        used = target; sub(/\/.*/, "", used)
+        used = folderOf(target)
         if (index(" " allowed[folder] " ", " " used " ") == 0)
             fail(where, folder "/ may not include " used "/ (\"" target "\")")
     } else if ((folder in core) && match(rest, /<[^>]*>/)) {

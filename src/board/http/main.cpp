@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "board/board_state.h"
+#include "board/board.h"
+#include "board/board_log.h"
 #include "board/board_store.h"
 #include "board/http/board_options.h"
 #include "board/http/board_server.h"
@@ -46,9 +47,13 @@ std::unique_ptr<BoardStore> openStore(const BoardOptions& options) {
     return std::make_unique<BoardStore>(*options.database, password);
 }
 
-void printLine(const QString& text, FILE* to = stdout) {
-    std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(to);
+void printLine(const QString& text) {
+    std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+void logError(const QString& text) {
+    qCCritical(boardLog, "%s", qUtf8Printable(text));
 }
 
 }  // namespace
@@ -58,14 +63,19 @@ int main(int argc, char* argv[]) {
     // write to a viewer turns its notifier on and off, so one notice to 2,000 viewers cost the
     // board some 100 ms of CPU and every report waited behind it. Qt's loop keeps them in a hash.
     qputenv("QT_NO_GLIB", "1");
+    // The log's lines read as the program's own on stderr, where a service manager keeps them.
+    qSetMessagePattern(QStringLiteral("sokuho-board: %{message}"));
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sokuho-board"));
 
     const auto parsed = parseBoardOptions(app.arguments().mid(1));
     if (const auto* e = std::get_if<OptionsError>(&parsed)) {
-        printLine(e->help ? e->text : QStringLiteral("sokuho-board: ") + e->text,
-                  e->help ? stdout : stderr);
-        return e->help ? 0 : kBadStart;
+        if (!e->help) {
+            logError(e->text);
+            return kBadStart;
+        }
+        printLine(e->text);
+        return 0;
     }
     const BoardOptions& options = std::get<BoardOptions>(parsed);
 
@@ -86,10 +96,7 @@ int main(int argc, char* argv[]) {
         config.prefix = options.prefix;
         if (options.ingestSecret) config.token = loadOrCreateIngestToken(options.dataDir);
 
-        const std::unique_ptr<BoardStore> opened = openStore(options);
-        BoardStore& store = *opened;
-        BoardState state;
-        store.forEach([&state](const StoredRequest& r) { state.apply(r); });
+        Board board(openStore(options));
         const long long files = raiseOpenFileLimit();
 
         const ConnectionBudget budget = budgetWithin(files);
@@ -99,14 +106,13 @@ int main(int argc, char* argv[]) {
         // seconds later.
         listener->setListenBacklogSize(4096);
         if (!listener->listen(options.address, options.port)) {
-            printLine(
-                QStringLiteral("sokuho-board: cannot listen on %1: %2")
-                    .arg(httpOrigin(options.address, options.port).mid(7), listener->errorString()),
-                stderr);
+            logError(QStringLiteral("cannot listen on %1: %2")
+                         .arg(httpOrigin(options.address, options.port).mid(7),
+                              listener->errorString()));
             delete listener;
             return kCannotListen;
         }
-        BoardServer server(store, state, config);
+        BoardServer server(board, config);
         server.serveOn(listener);  // the HTTP server takes it over
 
         const QString origin = httpOrigin(options.address, listener->serverPort());
@@ -116,7 +122,7 @@ int main(int argc, char* argv[]) {
                           .arg(origin, QString::fromUtf8(config.prefix),
                                QString::fromLatin1(config.token)));
         }
-        printLine(QStringLiteral("reports kept in %1").arg(store.path()));
+        printLine(QStringLiteral("reports kept in %1").arg(board.store().path()));
         printLine(
             QStringLiteral("open files: %1; connections: up to %2 from this machine, %3 "
                            "from others, %4 from any one address")
@@ -126,7 +132,7 @@ int main(int argc, char* argv[]) {
                 .arg(budget.perRemoteAddress));
         return app.exec();
     } catch (const Error& e) {
-        printLine(QStringLiteral("sokuho-board: ") + e.text(), stderr);
+        logError(e.text());
         return kBadStart;
     }
 }

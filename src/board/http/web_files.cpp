@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QUrl>
 
 namespace sokuho::board {
 
@@ -29,6 +30,18 @@ QByteArray contentTypeFor(const QString& fileName) {
     return types.value(suffix, "application/octet-stream");
 }
 
+Answer taggedAnswer(const HttpRequest& request, const WebFile& file, const QByteArray& caching) {
+    const QByteArray etag = file.etag.isEmpty() ? entityTag(file.bytes) : file.etag;
+    const Headers headers{{"ETag", etag}, {"Cache-Control", caching}};
+    const QByteArray held = request.header("If-None-Match");
+    for (const QByteArray& tag : held.split(',')) {
+        const QByteArray t = tag.trimmed();
+        if (!t.isEmpty() && (t == etag || t == "W/" + etag || t == "*"))
+            return Answer{Status::NotModified, file.contentType, {}, headers};
+    }
+    return Answer{Status::Ok, file.contentType, file.bytes, headers};
+}
+
 WebFiles::WebFiles(const QString& root) {
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -48,6 +61,14 @@ const WebFile* WebFiles::find(const QString& requestPath) const {
     if (name.isEmpty()) name = QStringLiteral("index.html");
     const auto it = files_.constFind(name);
     return it == files_.constEnd() ? nullptr : &it.value();
+}
+
+QList<QByteArray> WebFiles::paths() const {
+    QList<QByteArray> paths;
+    if (files_.contains(QStringLiteral("index.html"))) paths << "/";
+    for (auto it = files_.constBegin(); it != files_.constEnd(); ++it)
+        paths << '/' + QUrl::toPercentEncoding(it.key(), "/");
+    return paths;
 }
 
 }  // namespace sokuho::board

@@ -5,7 +5,10 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
+
+#include "board/http/http_request.h"
 
 namespace sokuho::board {
 
@@ -21,14 +24,21 @@ QByteArray entityTag(const QByteArray& body);
 // The Content-Type of a file by its suffix; UTF-8 for the text kinds.
 QByteArray contentTypeFor(const QString& fileName);
 
+// A GET's answer with the file's entity tag: 304 without a body when the client already holds
+// it (If-None-Match).
+Answer taggedAnswer(const HttpRequest& request, const WebFile& file,
+                    const QByteArray& caching = "no-cache");
+
 class WebFiles {
 public:
-    // Every file under the resource folder `root`, by its path below it ("index.html",
-    // "img/logo.png").
+    // Every file under the folder `root` (the program's resources; a folder on disk in tests), by
+    // its path below it ("index.html", "img/logo.png").
     explicit WebFiles(const QString& root = QStringLiteral(":/web"));
 
     // The file of a request path: "/" is "index.html"; nothing for a path outside the folder.
     const WebFile* find(const QString& requestPath) const;
+    // The request path of every file, percent-encoded; "/" too when there is an index.html.
+    QList<QByteArray> paths() const;
     qsizetype size() const { return files_.size(); }
 
 private:

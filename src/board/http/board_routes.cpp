@@ -1,0 +1,109 @@
+#include "board/http/board_routes.h"
+
+#include <QUrl>
+
+namespace sokuho::board {
+
+namespace {
+
+using enum QHttpServerRequest::Method;
+
+void noSuchScript(const HttpRequest&, const Reply& reply) {
+    reply(textAnswer(Status::NotFound, "404 no such script"));
+}
+
+void upgradeRequired(const HttpRequest&, const Reply& reply) {
+    reply(textAnswer(Status::UpgradeRequired, "426 /live is a WebSocket",
+                     {{"Upgrade", "websocket"}}));
+}
+
+// The Allow header's value.
+QByteArray allowed(Methods methods) {
+    static const std::pair<Method, const char*> names[] = {
+        {Get, "GET"},         {Head, "HEAD"},       {Post, "POST"},
+        {Put, "PUT"},         {Delete, "DELETE"},   {Patch, "PATCH"},
+        {Options, "OPTIONS"}, {Connect, "CONNECT"}, {Trace, "TRACE"}};
+    QList<QByteArray> taken;
+    for (const auto& [method, name] : names)
+        if (methods.testFlag(method)) taken << name;
+    return taken.join(", ");
+}
+
+}  // namespace
+
+BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
+    : config_(std::move(config)),
+      access_(config_.prefix, config_.token),
+      ingest_(board, config_.limits),
+      api_(board.state()),
+      web_(config_.webRoot) {
+    using enum Access;
+    const auto script = [this](Script s) { return config_.prefix + scriptName(s); };
+    const Handler page = [this](const HttpRequest& r, const Reply& reply) { this->page(r, reply); };
+    // clang-format off
+    //          method      path                                access  handler
+    routes_.add(Get,        script(Script::Status),             Ingest, take(Script::Status));
+    routes_.add(Get,        script(Script::Designation),        Ingest, take(Script::Designation));
+    routes_.add(Post,       script(Script::Message),            Ingest, take(Script::Message));
+    routes_.add(kAnyMethod, config_.prefix + "*",               Ingest, noSuchScript);
+    routes_.add(Get,        "/api/races",                       Public, read(&ReadApi::races));
+    routes_.add(Get,        "/api/races/{race}/runs/{run}.csv", Public, read(&ReadApi::runCsv));
+    routes_.add(Get,        "/api/races/{race}/runs/{run}",     Public, read(&ReadApi::run));
+    routes_.add(Get,        "/api/message",                     Public, read(&ReadApi::message));
+    routes_.add(Get,        "/api/feed",                        Public, read(&ReadApi::feed));
+    routes_.add(Get,        "/api/*",                           Public, read(&ReadApi::notFound));
+    routes_.add(kAnyMethod, "/live",                            Public, upgradeRequired);
+    for (const QByteArray& file : web_.paths())
+        routes_.add(Get,    file,                               Public, page);
+    // clang-format on
+}
+
+void BoardRoutes::answer(HttpRequest request, const Reply& reply) {
+    const qsizetype target =
+        request.path.size() + (request.query.isNull() ? 0 : 1 + request.query.size());
+    if (target > config_.limits.maxTarget)
+        return reply(textAnswer(Status::UriTooLong, "414 request target over 8 KiB"));
+    access_.takeSecret(request);
+    RouteMatch match = routes_.find(request.method, request.path);
+    if (match.samePath.empty()) return reply(textAnswer(Status::NotFound, "404 not found"));
+    if (!match.route) {
+        // Who may use none of the path's routes is not told which methods it takes.
+        std::optional<Answer> refused;
+        bool admitted = false;
+        Methods methods;
+        for (const Route* route : match.samePath) {
+            methods |= route->methods;
+            auto refusal = access_.refusal(route->access, request);
+            admitted = admitted || !refusal;
+            if (!refused) refused = std::move(refusal);
+        }
+        if (!admitted) return reply(*refused);
+        // Nothing under /api/ takes a write.
+        const QByteArray text = request.path.startsWith("/api/") ? "405 the API is read-only"
+                                                                 : "405 method not allowed";
+        return reply(textAnswer(Status::MethodNotAllowed, text, {{"Allow", allowed(methods)}}));
+    }
+    if (auto refused = access_.refusal(match.route->access, request)) return reply(*refused);
+    request.params = std::move(match.params);
+    match.route->handler(request, reply);
+}
+
+Handler BoardRoutes::take(Script script) {
+    return [this, script](const HttpRequest& request, const Reply& reply) {
+        ingest_.take(script, request, reply);
+    };
+}
+
+Handler BoardRoutes::read(Answer (ReadApi::*part)(const HttpRequest&)) {
+    return [this, part](const HttpRequest& request, const Reply& reply) {
+        reply((api_.*part)(request));
+    };
+}
+
+void BoardRoutes::page(const HttpRequest& request, const Reply& reply) const {
+    const WebFile* file = web_.find(QUrl::fromPercentEncoding(request.path));
+    if (!file) return reply(textAnswer(Status::NotFound, "404 not found"));
+    reply(taggedAnswer(request, *file));
+}
+
+}  // namespace sokuho::board

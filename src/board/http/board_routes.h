@@ -1,0 +1,45 @@
+#pragma once
+// The board's routes, one line each in the constructor: the uploader's three scripts under the
+// ingest prefix, the read-only API, the live socket's path and the page's files. Takes a request
+// as the server copied it and answers it through its reply; nothing here knows of sockets.
+
+#include <QByteArray>
+
+#include "board/board.h"
+#include "board/http/access_rules.h"
+#include "board/http/bounded_tcp_server.h"
+#include "board/http/http_request.h"
+#include "board/http/ingest.h"
+#include "board/http/read_api.h"
+#include "board/http/route_table.h"
+#include "board/http/web_files.h"
+
+namespace sokuho::board {
+
+struct BoardServerConfig {
+    QByteArray prefix = "/zefa/";  // starts and ends with "/"
+    QByteArray token;              // empty: ingest from loopback peers only
+    RequestLimits limits;
+    QString webRoot = QStringLiteral(":/web");  // the page's files: the program's resources
+};
+
+class BoardRoutes {
+public:
+    BoardRoutes(Board& board, BoardServerConfig config);
+
+    void answer(HttpRequest request, const Reply& reply);
+
+private:
+    Handler take(Script script);
+    Handler read(Answer (ReadApi::*part)(const HttpRequest&));
+    void page(const HttpRequest& request, const Reply& reply) const;
+
+    BoardServerConfig config_;
+    AccessRules access_;
+    Ingest ingest_;
+    ReadApi api_;
+    WebFiles web_;
+    RouteTable routes_;
+};
+
+}  // namespace sokuho::board

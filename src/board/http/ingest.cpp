@@ -1,0 +1,67 @@
+#include "board/http/ingest.h"
+
+#include <QDateTime>
+
+#include "board/board_log.h"
+#include "platform/error.h"
+
+namespace sokuho::board {
+
+std::variant<StoredRequest, Answer> admitted(Script script, const HttpRequest& request,
+                                             const RequestLimits& limits) {
+    if (request.body.size() > limits.maxBody)
+        return textAnswer(Status::PayloadTooLarge, "413 request body over 64 KiB");
+    StoredRequest stored;
+    stored.receivedMs = QDateTime::currentMSecsSinceEpoch();
+    bool v4 = false;
+    const quint32 v4Address = request.peer.toIPv4Address(&v4);
+    stored.peer = (v4 ? QHostAddress(v4Address) : request.peer).toString().toStdString();
+    stored.script = scriptName(script);
+    const QByteArray target =
+        request.path + (request.query.isNull() ? QByteArray() : '?' + request.query);
+    stored.target = target.toStdString();
+    if (script == Script::Message) {
+        stored.contentType = request.header("Content-Type").toStdString();
+        stored.body = request.body.toStdString();
+    }
+    const std::string fault = protocolFault(script, stored.target, stored.contentType, stored.body);
+    if (!fault.empty())
+        return textAnswer(Status::BadRequest, "400 " + QByteArray::fromStdString(fault));
+    return stored;
+}
+
+Ingest::Ingest(Board& board, RequestLimits limits, QObject* parent)
+    : QObject(parent), board_(board), limits_(limits) {}
+
+void Ingest::take(Script script, const HttpRequest& request, const Reply& reply) {
+    auto checked = admitted(script, request, limits_);
+    if (const auto* refused = std::get_if<Answer>(&checked)) return reply(*refused);
+    waiting_.push_back(Waiting{std::move(std::get<StoredRequest>(checked)), reply});
+    if (!commitQueued_) {
+        commitQueued_ = true;
+        // After the requests that arrived with this one have been read.
+        QMetaObject::invokeMethod(this, &Ingest::commitWaiting, Qt::QueuedConnection);
+    }
+}
+
+void Ingest::commitWaiting() {
+    commitQueued_ = false;
+    std::vector<Waiting> batch;
+    batch.swap(waiting_);
+    std::vector<StoredRequest*> requests;
+    for (Waiting& w : batch) requests.push_back(&w.request);
+    try {
+        board_.commit(requests);
+    } catch (const Error& e) {
+        // Not stored, so the uploader must send it again: 503 is what makes it retry. Why it
+        // failed goes to the operator's log, not to whoever sent the request.
+        qCWarning(boardLog, "%s", qUtf8Printable(e.text()));
+        for (Waiting& w : batch)
+            w.reply(textAnswer(Status::ServiceUnavailable, "503 not stored, send it again",
+                               {{"Retry-After", "1"}}));
+        return;
+    }
+    for (Waiting& w : batch) w.reply(textAnswer(Status::Ok, "OK"));
+}
+
+}  // namespace sokuho::board

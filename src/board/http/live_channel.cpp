@@ -1,0 +1,50 @@
+#include "board/http/live_channel.h"
+
+#include <QTcpSocket>
+#include <QWebSocket>
+
+#include "board/board_json.h"
+
+namespace sokuho::board {
+
+LiveChannel::LiveChannel(const Board& board, QObject* parent)
+    : QObject(parent),
+      board_(board),
+      webSockets_(QStringLiteral("sokuho-board"), QWebSocketServer::NonSecureMode),
+      pacer_([this](const Changes& changes) { sendNotices(changes); }) {
+    connect(&webSockets_, &QWebSocketServer::newConnection, this, &LiveChannel::acceptWebSockets);
+    // Queued: the reports that made the change are answered first, and the viewers told after.
+    connect(&board_, &Board::changed, &pacer_, &NoticePacer::add, Qt::QueuedConnection);
+}
+
+void LiveChannel::accept(QTcpSocket* socket) {
+    webSockets_.handleConnection(socket);
+    emit socket->readyRead();
+}
+
+void LiveChannel::acceptWebSockets() {
+    while (webSockets_.hasPendingConnections()) {
+        std::unique_ptr<QWebSocket> ws(webSockets_.nextPendingConnection());
+        if (!ws) continue;
+        if (ws->requestUrl().path() != QLatin1String("/live")) {
+            ws->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("only /live"));
+            ws.release()->deleteLater();
+            continue;
+        }
+        live_.add(std::move(ws));
+    }
+}
+
+void LiveChannel::sendNotices(const Changes& changes) {
+    const Standings& standings = board_.state().standings();
+    for (const auto& [race, run] : changes.runs) {
+        const RaceRecord* r = standings.race(race);
+        const RunRecord* rr = r ? r->find(run) : nullptr;
+        live_.send(runNotice(race, run, rr ? rr->version : 0));
+    }
+    if (changes.message) live_.send(messageNotice(standings.message().version));
+    if (changes.designated && standings.designated())
+        live_.send(designatedNotice(*standings.designated(), standings.designatedVersion()));
+}
+
+}  // namespace sokuho::board

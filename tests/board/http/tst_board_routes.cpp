@@ -1,0 +1,221 @@
+// The board's routes in-process, without a socket: each kind of request gets its answer, and
+// what is refused keeps nothing. The access rule for reports (this machine, or the secret path),
+// the limits, the read-only API and the page's files.
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "board/board.h"
+#include "board/http/board_routes.h"
+#include "support/race_script.h"
+
+using namespace sokuho;
+using namespace sokuho::board;
+
+namespace {
+
+using enum QHttpServerRequest::Method;
+
+const QByteArray kSecret = "0123456789abcdef0123456789abcdef";
+const std::string kBoundary = "--------121526090507123";
+
+// A board on a store of its own, its routes, and a page of two files.
+class Rig {
+public:
+    explicit Rig(bool secret) {
+        const QString web = dir_.filePath(QStringLiteral("web"));
+        QDir().mkpath(web);
+        for (const char* name : {"index.html", "app.js"}) {
+            QFile file(web + '/' + QLatin1String(name));
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray("file ") + name);
+        }
+        board_ = std::make_unique<Board>(
+            std::make_unique<BoardStore>(dir_.filePath(QStringLiteral("data"))));
+        BoardServerConfig config;
+        if (secret) config.token = kSecret;
+        config.webRoot = web;
+        routes_ = std::make_unique<BoardRoutes>(*board_, config);
+    }
+
+    // The answer, once there is one (a report's comes after its commit).
+    std::optional<Answer> ask(HttpRequest request) {
+        std::optional<Answer> answer;
+        routes_->answer(std::move(request), [&](const Answer& a) { answer = a; });
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 5000)) return std::nullopt;
+        return answer;
+    }
+    const BoardState& state() const { return board_->state(); }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<Board> board_;
+    std::unique_ptr<BoardRoutes> routes_;
+};
+
+HttpRequest request(Method method, QByteArray target, const QString& peer, const QString& body) {
+    HttpRequest r;
+    r.method = method;
+    target.replace("{secret}", kSecret);
+    const qsizetype question = target.indexOf('?');
+    r.path = target.left(question < 0 ? target.size() : question);
+    if (question >= 0) r.query = target.mid(question + 1);
+    r.peer = QHostAddress(peer);
+    if (body == QLatin1String("message")) {
+        r.headers << qMakePair(
+            QByteArray("Content-Type"),
+            QByteArray::fromStdString("multipart/form-data; boundary=" + kBoundary));
+        r.body = QByteArray::fromStdString(test::messageBody(kBoundary, QStringLiteral("m")));
+    } else if (body.startsWith(QLatin1String("bytes "))) {
+        r.body = QByteArray(body.mid(6).toInt(), 'x');
+    } else {
+        r.body = body.toLatin1();
+    }
+    return r;
+}
+
+}  // namespace
+
+class TstBoardRoutes : public QObject {
+    Q_OBJECT
+private slots:
+    void answersAndKeeps_data();
+    void answersAndKeeps();
+};
+
+void TstBoardRoutes::answersAndKeeps_data() {
+    QTest::addColumn<bool>("secret");
+    QTest::addColumn<Method>("method");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("text");  // how the answer's body begins
+    QTest::addColumn<QByteArray>("allow");
+    QTest::addColumn<int>("kept");
+
+    const QByteArray report = "/zefa/pravelon.php?tcode=AL2026121501&zek=001&status=NEXTSTN&run=1";
+    const QByteArray message = "/zefa/KivratTextMSG.php?send=9:05:07";
+    const QString here = QStringLiteral("127.0.0.1");
+    const QString away = QStringLiteral("10.0.0.7");  // only ever a value, never a destination
+    const QByteArray ok = "OK\n";
+    const QByteArray onlyHere = "403 reports are taken from this machine only";
+    const QByteArray onlySecret = "403 reports are taken under the board's secret path only";
+    const QByteArray json404 = R"({"error":"not found"})";
+
+    QTest::newRow("report from this machine")
+        << false << Get << report << here << "" << 200 << ok << QByteArray() << 1;
+    QTest::newRow("report from this machine, IPv6-mapped")
+        << false << Get << report << "::ffff:127.0.0.1"
+        << "" << 200 << ok << QByteArray() << 1;
+    QTest::newRow("report from elsewhere")
+        << false << Get << report << away << "" << 403 << onlyHere << QByteArray() << 0;
+    QTest::newRow("message") << false << Post << message << here << "message" << 200 << ok
+                             << QByteArray() << 1;
+    QTest::newRow("unknown script")
+        << false << Get << QByteArray("/zefa/pravelon2.php") << here << "" << 404
+        << QByteArray("404 no such script") << QByteArray() << 0;
+    QTest::newRow("unknown script from elsewhere: not told it is unknown")
+        << false << Get << QByteArray("/zefa/pravelon2.php") << away << "" << 403 << onlyHere
+        << QByteArray() << 0;
+    QTest::newRow("report as a POST")
+        << false << Post << report << here << "message" << 405
+        << QByteArray("405 method not allowed") << QByteArray("GET") << 0;
+    QTest::newRow("report as a POST from elsewhere")
+        << false << Post << report << away << "message" << 403 << onlyHere << QByteArray() << 0;
+    QTest::newRow("message as a GET")
+        << false << Get << message << here << "" << 405 << QByteArray("405 method not allowed")
+        << QByteArray("POST") << 0;
+    QTest::newRow("message that is no multipart body")
+        << false << Post << message << here << "garbage" << 400 << QByteArray("400 ")
+        << QByteArray() << 0;
+    QTest::newRow("broken escape in the query")
+        << false << Get << QByteArray("/zefa/pravelon.php?tcode=%G1") << here << "" << 400
+        << QByteArray("400 broken percent escape in the query") << QByteArray() << 0;
+    QTest::newRow("body over 64 KiB")
+        << false << Post << message << here << "bytes 65537" << 413
+        << QByteArray("413 request body over 64 KiB") << QByteArray() << 0;
+    QTest::newRow("target over 8 KiB")
+        << false << Get << report + "&pad=" + QByteArray(8200, 'p') << here << "" << 414
+        << QByteArray("414 request target over 8 KiB") << QByteArray() << 0;
+
+    QTest::newRow("under the secret, from elsewhere")
+        << true << Get << "/zefa/{secret}/" + report.mid(6) << away << "" << 200 << ok
+        << QByteArray() << 1;
+    QTest::newRow("message under the secret")
+        << true << Post << "/zefa/{secret}/" + message.mid(6) << away << "message" << 200 << ok
+        << QByteArray() << 1;
+    QTest::newRow("with a secret, the plain prefix from this machine")
+        << true << Get << report << here << "" << 403 << onlySecret << QByteArray() << 0;
+    QTest::newRow("a wrong secret")
+        << true << Get << "/zefa/" + QByteArray(32, '0') + '/' + report.mid(6) << here << "" << 403
+        << onlySecret << QByteArray() << 0;
+    QTest::newRow("the secret cut short")
+        << true << Get << "/zefa/" + kSecret.left(31) + '/' + report.mid(6) << here << "" << 403
+        << onlySecret << QByteArray() << 0;
+    QTest::newRow("unknown script under the secret")
+        << true << Get << QByteArray("/zefa/{secret}/pravelon2.php") << away << "" << 404
+        << QByteArray("404 no such script") << QByteArray() << 0;
+
+    QTest::newRow("races") << false << Get << QByteArray("/api/races") << away << "" << 200
+                           << QByteArray(R"({"designated":null)") << QByteArray() << 0;
+    QTest::newRow("a write to the API")
+        << false << Post << QByteArray("/api/races") << here << "" << 405
+        << QByteArray("405 the API is read-only") << QByteArray("GET") << 0;
+    QTest::newRow("a write to no answer of the API")
+        << false << Put << QByteArray("/api/nothing") << here << "" << 405
+        << QByteArray("405 the API is read-only") << QByteArray("GET") << 0;
+    QTest::newRow("no such answer") << false << Get << QByteArray("/api/nothing") << away << ""
+                                    << 404 << json404 << QByteArray() << 0;
+    QTest::newRow("no such run") << false << Get << QByteArray("/api/races/AL/runs/1") << away << ""
+                                 << 404 << json404 << QByteArray() << 0;
+    QTest::newRow("the live socket as a plain GET")
+        << false << Get << QByteArray("/live") << away << "" << 426
+        << QByteArray("426 /live is a WebSocket") << QByteArray() << 0;
+    QTest::newRow("the page") << false << Get << QByteArray("/") << away << "" << 200
+                              << QByteArray("file index.html") << QByteArray() << 0;
+    QTest::newRow("a file of the page") << false << Get << QByteArray("/app.js") << away << ""
+                                        << 200 << QByteArray("file app.js") << QByteArray() << 0;
+    QTest::newRow("no such file") << false << Get << QByteArray("/nothing.js") << away << "" << 404
+                                  << QByteArray("404 not found") << QByteArray() << 0;
+    QTest::newRow("no such file, as a POST: still 404")
+        << false << Post << QByteArray("/nothing.js") << away << "" << 404
+        << QByteArray("404 not found") << QByteArray() << 0;
+    QTest::newRow("a file of the page as a POST")
+        << false << Post << QByteArray("/app.js") << away << "" << 405
+        << QByteArray("405 method not allowed") << QByteArray("GET") << 0;
+}
+
+void TstBoardRoutes::answersAndKeeps() {
+    QFETCH(bool, secret);
+    QFETCH(Method, method);
+    QFETCH(QByteArray, target);
+    QFETCH(QString, peer);
+    QFETCH(QString, body);
+    QFETCH(int, status);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, allow);
+    QFETCH(int, kept);
+
+    Rig rig(secret);
+    const auto answer = rig.ask(request(method, target, peer, body));
+    QVERIFY(answer);
+    QCOMPARE(int(answer->status), status);
+    QVERIFY2(answer->body.startsWith(text), answer->body.constData());
+    QByteArray allowed;
+    for (const auto& [name, value] : answer->headers)
+        if (name == "Allow") allowed = value;
+    QCOMPARE(allowed, allow);
+    QCOMPARE(int(rig.state().feed().size()), kept);
+    for (const FeedEntry& entry : rig.state().feed()) {
+        // Kept as the peer's IPv4 address, and without the secret: the feed is public.
+        QCOMPARE(entry.peer, peer.startsWith(QLatin1String("::ffff:")) ? peer.mid(7) : peer);
+        QVERIFY2(entry.target.startsWith(QLatin1String("/zefa/")) &&
+                     !entry.target.contains(QString::fromLatin1(kSecret)),
+                 qPrintable(entry.target));
+    }
+}
+
+QTEST_GUILESS_MAIN(TstBoardRoutes)
+#include "tst_board_routes.moc"
