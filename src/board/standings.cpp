@@ -118,18 +118,12 @@ void Standings::applyBib(const Report& report, Arrival arrival, Changes& changes
         changed = true;
     }
     BibRecord& rec = run.bibs[it->second];
-    const bool finished = report.status == BibStatus::Finished;
-    const std::string st1 = finished ? report.st1 : std::string();
-    const std::string st2 = finished ? report.st2 : std::string();
-    const std::string ttime = finished ? report.ttime : std::string();
-    if (changed || rec.status != report.status || rec.st1 != st1 || rec.st2 != st2 ||
-        rec.ttime != ttime) {
+    const FinishTimes times = report.status == BibStatus::Finished ? report.times : FinishTimes{};
+    if (changed || rec.status != report.status || rec.times != times) {
         // A repeated start keeps the time it went on course.
         if (changed || rec.status != report.status) rec.sinceMs = arrival.receivedMs;
         rec.status = report.status;
-        rec.st1 = st1;
-        rec.st2 = st2;
-        rec.ttime = ttime;
+        rec.times = times;
         rec.changedMs = arrival.receivedMs;
         changed = true;
     }
@@ -141,13 +135,10 @@ void Standings::applyBib(const Report& report, Arrival arrival, Changes& changes
     }
     if (!changed) return;
     touched(race, run, arrival, changes);
-    // A second run shows each bib's first-run time and the total, so a change of a first-run
-    // record is a change of the second run's row as well.
-    if (report.run == 1) {
-        if (auto second = race.runs.find(2);
-            second != race.runs.end() && second->second.find(report.bib)) {
-            touched(race, second->second, arrival, changes);
-        }
+    // A run whose total adds this run's time shows this record in the bib's row as well.
+    for (auto& [number, later] : race.runs) {
+        if (totalAddsRun(number) == report.run && later.find(report.bib))
+            touched(race, later, arrival, changes);
     }
 }
 

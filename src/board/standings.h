@@ -19,9 +19,9 @@ namespace sokuho::board {
 struct BibRecord {
     QString bib;
     BibStatus status = BibStatus::Started;
-    std::string st1, st2, ttime;  // as sent, for a finish
-    long long sinceMs = 0;        // when the board received the start, for a bib on course
-    long long changedMs = 0;      // when this bib's record last changed
+    FinishTimes times;        // as sent, for a finish
+    long long sinceMs = 0;    // when the board received the start, for a bib on course
+    long long changedMs = 0;  // when this bib's record last changed
 };
 
 struct RunRecord {
