@@ -63,7 +63,7 @@ QByteArray runJson(const RunView& view, bool designated) {
                       {"behind", row.behind},
                       {"status", QStringLiteral("FIN")},
                       {"changed", isoUtc(row.changedMs)}};
-        if (view.run == 2) {
+        if (view.totals) {
             o.insert("run1", row.run1);
             o.insert("total", row.total);
         }

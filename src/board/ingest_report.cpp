@@ -4,7 +4,6 @@
 
 #include "board/multipart_reader.h"
 #include "board/query_decoder.h"
-#include "board/race_time.h"
 #include "platform/cp932_text.h"
 
 namespace sokuho::board {
@@ -51,9 +50,9 @@ Report statusReport(const Query& query) {
         r.kind = Report::Kind::Bib;
         r.status = BibStatus::Finished;
         r.run = *status == "FINISH1" ? 1 : 2;
-        r.st1 = queryValue(query, "st1").value_or("");
-        r.st2 = queryValue(query, "st2").value_or("");
-        r.ttime = queryValue(query, "ttime").value_or("");
+        r.times.st1 = queryValue(query, "st1").value_or("");
+        r.times.st2 = queryValue(query, "st2").value_or("");
+        r.times.ttime = queryValue(query, "ttime").value_or("");
     } else {
         static const struct {
             const char* prefix;
@@ -74,10 +73,8 @@ Report statusReport(const Query& query) {
     if (bib.empty()) return notUnderstood("no bib");
 
     if (r.status == BibStatus::Finished && r.kind == Report::Kind::Bib) {
-        const std::string& shownTime = r.run == 1 ? (text::trim(r.ttime).empty() ? r.st1 : r.ttime)
-                                                  : (text::trim(r.st2).empty() ? r.ttime : r.st2);
-        if (!parseRaceTime(shownTime))
-            r.reason = "unreadable time '" + shown(text::trim(shownTime)) + "'";
+        if (const RunTime time = runTime(r.times, r.run); !time.ms)
+            r.reason = "unreadable time '" + shown(time.text) + "'";
     }
     return r;
 }

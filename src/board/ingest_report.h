@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "board/run_times.h"
+
 namespace sokuho::board {
 
 enum class Script { Status, Designation, Message };
@@ -39,7 +41,7 @@ struct Report {
     int run = 0;
     QString bib;
     BibStatus status = BibStatus::Started;
-    std::string st1, st2, ttime;  // as sent, blanks included
+    FinishTimes times;  // a finish's, as sent
     QString message;
 };
 

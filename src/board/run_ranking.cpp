@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/race_time.h"
-#include "platform/cp932_text.h"
+#include "board/run_times.h"
 
 namespace sokuho::board {
 
@@ -17,20 +17,6 @@ bool digitsOnly(const QString& s) {
     return true;
 }
 
-QString shown(const std::string& timeText) {
-    return QString::fromStdString(text::trim(timeText));
-}
-
-// The time a first-run finish is ranked by: `ttime`, or `st1` when `ttime` is blank.
-const std::string& firstRunText(const BibRecord& rec) {
-    return text::trim(rec.ttime).empty() ? rec.st1 : rec.ttime;
-}
-
-// The second run's own time: `st2`, or `ttime` when `st2` is blank.
-const std::string& secondRunText(const BibRecord& rec) {
-    return text::trim(rec.st2).empty() ? rec.ttime : rec.st2;
-}
-
 QString statusCode(BibStatus status) {
     switch (status) {
         case BibStatus::DidNotStart:
@@ -41,6 +27,83 @@ QString statusCode(BibStatus status) {
             return QStringLiteral("DSQ");
         default:
             return QString();
+    }
+}
+
+// A finisher's row; `earlier` is the run whose time the total adds, if the run has a total.
+RankedRow finishRow(const BibRecord& rec, int run, const RunRecord* earlier) {
+    RankedRow row;
+    row.bib = rec.bib;
+    row.changedMs = rec.changedMs;
+    const RunTime own = runTime(rec.times, run);
+    row.time = QString::fromStdString(own.text);
+    if (!totalAddsRun(run)) {
+        row.rankedByMs = own.ms;
+        return row;
+    }
+    std::optional<long long> firstRunMs;
+    if (const BibRecord* one = earlier ? earlier->find(rec.bib) : nullptr;
+        one && one->status == BibStatus::Finished) {
+        const RunTime first = runTime(one->times, earlier->run);
+        firstRunMs = first.ms;
+        row.run1 = QString::fromStdString(first.text);
+        row.changedMs = std::max(row.changedMs, one->changedMs);
+    }
+    row.rankedByMs = secondRunTotal(firstRunMs, rec.times);
+    if (row.rankedByMs) row.total = QString::fromStdString(formatRaceTime(*row.rankedByMs));
+    return row;
+}
+
+// The run's rows before ranking: on course longest first, out by bib, finishers in order of
+// first report.
+RunView runRows(const RaceRecord& race, const RunRecord& run) {
+    RunView view;
+    view.race = race.code;
+    view.run = run.run;
+    view.version = run.version;
+    view.updatedMs = run.updatedMs;
+    view.next = run.next;
+
+    const auto earlierRun = totalAddsRun(run.run);
+    view.totals = earlierRun.has_value();
+    const RunRecord* earlier = earlierRun ? race.find(*earlierRun) : nullptr;
+    for (const BibRecord& rec : run.bibs) {
+        switch (rec.status) {
+            case BibStatus::Started:
+                view.onCourse.push_back({rec.bib, rec.sinceMs});
+                break;
+            case BibStatus::DidNotStart:
+            case BibStatus::DidNotFinish:
+            case BibStatus::Disqualified:
+                view.out.push_back({rec.bib, statusCode(rec.status), rec.changedMs});
+                break;
+            case BibStatus::Finished:
+                view.ranked.push_back(finishRow(rec, run.run, earlier));
+                break;
+        }
+    }
+    std::stable_sort(
+        view.onCourse.begin(), view.onCourse.end(),
+        [](const OnCourseRow& a, const OnCourseRow& b) { return a.sinceMs < b.sinceMs; });
+    std::stable_sort(view.out.begin(), view.out.end(),
+                     [](const OutRow& a, const OutRow& b) { return bibLess(a.bib, b.bib); });
+    return view;
+}
+
+// Puts the finishers in ranking order (by time; ties, and unreadable times last, by bib) and
+// gives each readable one its rank and gap to the leader.
+void assignRanks(std::vector<RankedRow>& rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const RankedRow& a, const RankedRow& b) {
+        if (a.rankedByMs.has_value() != b.rankedByMs.has_value()) return a.rankedByMs.has_value();
+        if (a.rankedByMs && *a.rankedByMs != *b.rankedByMs) return *a.rankedByMs < *b.rankedByMs;
+        return bibLess(a.bib, b.bib);
+    });
+    Ranking ranking;
+    for (RankedRow& row : rows) {
+        if (!row.rankedByMs) continue;
+        const Ranking::Place place = ranking.add(*row.rankedByMs);
+        row.rank = place.rank;
+        row.behind = QString::fromStdString(formatBehind(place.behindMs));
     }
 }
 
@@ -57,94 +120,18 @@ bool bibLess(const QString& a, const QString& b) {
     return a < b;
 }
 
+Ranking::Place Ranking::add(long long ms) {
+    if (count_ == 0) leader_ = ms;
+    const int rank = count_ > 0 && ms == last_ ? lastRank_ : count_ + 1;
+    ++count_;
+    last_ = ms;
+    lastRank_ = rank;
+    return {rank, ms - leader_};
+}
+
 RunView rankRun(const RaceRecord& race, const RunRecord& run) {
-    RunView view;
-    view.race = race.code;
-    view.run = run.run;
-    view.version = run.version;
-    view.updatedMs = run.updatedMs;
-    view.next = run.next;
-
-    const RunRecord* first = run.run == 2 ? race.find(1) : nullptr;
-    struct Timed {
-        RankedRow row;
-        std::optional<long long> value;
-    };
-    std::vector<Timed> timed;
-    for (const BibRecord& rec : run.bibs) {
-        switch (rec.status) {
-            case BibStatus::Started:
-                view.onCourse.push_back({rec.bib, rec.sinceMs});
-                break;
-            case BibStatus::DidNotStart:
-            case BibStatus::DidNotFinish:
-            case BibStatus::Disqualified:
-                view.out.push_back({rec.bib, statusCode(rec.status), rec.changedMs});
-                break;
-            case BibStatus::Finished: {
-                Timed t;
-                t.row.bib = rec.bib;
-                t.row.changedMs = rec.changedMs;
-                if (run.run != 2) {
-                    t.value = parseRaceTime(firstRunText(rec));
-                    t.row.time = t.value ? QString::fromStdString(formatRaceTime(*t.value))
-                                         : shown(firstRunText(rec));
-                } else {
-                    const auto own = parseRaceTime(secondRunText(rec));
-                    t.row.time = own ? QString::fromStdString(formatRaceTime(*own))
-                                     : shown(secondRunText(rec));
-                    std::optional<long long> firstTime;
-                    if (const BibRecord* one = first ? first->find(rec.bib) : nullptr;
-                        one && one->status == BibStatus::Finished) {
-                        firstTime = parseRaceTime(firstRunText(*one));
-                        t.row.changedMs = std::max(t.row.changedMs, one->changedMs);
-                        t.row.run1 = firstTime ? QString::fromStdString(formatRaceTime(*firstTime))
-                                               : shown(firstRunText(*one));
-                    }
-                    if (firstTime && parseRaceTime(rec.st2)) {
-                        t.value = *firstTime + *parseRaceTime(rec.st2);
-                    } else {
-                        t.value = parseRaceTime(rec.ttime);
-                    }
-                    t.row.total =
-                        t.value ? QString::fromStdString(formatRaceTime(*t.value)) : QString();
-                }
-                timed.push_back(std::move(t));
-                break;
-            }
-        }
-    }
-
-    std::stable_sort(timed.begin(), timed.end(), [](const Timed& a, const Timed& b) {
-        if (a.value.has_value() != b.value.has_value()) return a.value.has_value();
-        if (a.value && *a.value != *b.value) return *a.value < *b.value;
-        return bibLess(a.row.bib, b.row.bib);
-    });
-    std::optional<long long> leader;
-    int position = 0;
-    std::optional<long long> previous;
-    int previousRank = 0;
-    for (Timed& t : timed) {
-        ++position;
-        if (!t.value) {
-            view.ranked.push_back(std::move(t.row));
-            continue;
-        }
-        if (!leader) leader = *t.value;
-        // Ties share a rank; the next distinct time takes its place in the order (1, 1, 3).
-        const int rank = previous && *previous == *t.value ? previousRank : position;
-        previous = *t.value;
-        previousRank = rank;
-        t.row.rank = rank;
-        t.row.behind = QString::fromStdString(formatBehind(*t.value - *leader));
-        view.ranked.push_back(std::move(t.row));
-    }
-
-    std::stable_sort(
-        view.onCourse.begin(), view.onCourse.end(),
-        [](const OnCourseRow& a, const OnCourseRow& b) { return a.sinceMs < b.sinceMs; });
-    std::stable_sort(view.out.begin(), view.out.end(),
-                     [](const OutRow& a, const OutRow& b) { return bibLess(a.bib, b.bib); });
+    RunView view = runRows(race, run);
+    assignRanks(view.ranked);
     return view;
 }
 

@@ -1,15 +1,10 @@
 #pragma once
-// The ranking of one run as the page and the CSV show it, made from the folded records.
-//
-// A second run's total is the bib's first-run time plus its second-run time when both can be
-// read. The uploader's own finish report, and the timing application's log, send a second-run
-// `ttime` equal to the run time, not the total; adding the two gives the right total in both
-// cases (a true total in `ttime` equals that sum anyway). Without a readable first-run time the
-// total is `ttime` as sent.
+// The ranking of one run as the page and the CSV show it, made from the folded records in two
+// steps: the rows of the run, then the ranks of its finishers. The times in the rows, and a
+// second run's total, are those of board/run_times.h.
 
 #include <QString>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "board/standings.h"
@@ -24,6 +19,7 @@ struct RankedRow {
     QString run1;    // second run only: the first-run time ("" when none)
     QString total;   // second run only
     long long changedMs = 0;
+    std::optional<long long> rankedByMs;  // this run's time, or the total; nothing: unreadable
 };
 
 struct OutRow {
@@ -40,6 +36,7 @@ struct OnCourseRow {
 struct RunView {
     QString race;
     int run = 0;
+    bool totals = false;  // the rows show the first-run time and the total (a second run)
     long long version = 0;
     long long updatedMs = 0;
     QString next;
@@ -50,6 +47,24 @@ struct RunView {
 
 // Bibs compare as numbers when both are digits only, else as texts.
 bool bibLess(const QString& a, const QString& b);
+
+// Ranks times handed over fastest first: a run's finishers, or any subset of them in the same
+// order (one category's, say). Ties share a rank and the next distinct time takes its place in
+// the order (1, 1, 3); the gap is to the first time handed over.
+class Ranking {
+public:
+    struct Place {
+        int rank = 0;
+        long long behindMs = 0;
+    };
+    Place add(long long ms);
+
+private:
+    int count_ = 0;
+    long long leader_ = 0;
+    long long last_ = 0;
+    int lastRank_ = 0;
+};
 
 RunView rankRun(const RaceRecord& race, const RunRecord& run);
 

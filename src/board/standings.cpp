@@ -1,6 +1,17 @@
 #include "board/standings.h"
 
+#include <algorithm>
+
 namespace sokuho::board {
+
+Changes merged(Changes into, const Changes& more) {
+    for (const auto& run : more.runs)
+        if (std::find(into.runs.begin(), into.runs.end(), run) == into.runs.end())
+            into.runs.push_back(run);
+    into.message = into.message || more.message;
+    into.designated = into.designated || more.designated;
+    return into;
+}
 
 const BibRecord* RunRecord::find(const QString& bib) const {
     const auto it = bibIndex.find(bib);
@@ -17,23 +28,19 @@ const RaceRecord* Standings::race(const QString& code) const {
     return it == raceIndex_.end() ? nullptr : &races_[it->second];
 }
 
-RaceRecord& Standings::raceFor(const QString& code, Changes& changes) {
+RaceRecord& Standings::raceFor(const QString& code) {
     const auto it = raceIndex_.find(code);
     if (it != raceIndex_.end()) return races_[it->second];
     raceIndex_.emplace(code, races_.size());
     RaceRecord added;
     added.code = code;
     races_.push_back(std::move(added));
-    changes.races = true;
     return races_.back();
 }
 
-RunRecord& Standings::runFor(RaceRecord& race, int run, Changes& changes) {
+RunRecord& Standings::runFor(RaceRecord& race, int run) {
     auto [it, added] = race.runs.try_emplace(run);
-    if (added) {
-        it->second.run = run;
-        changes.races = true;
-    }
+    if (added) it->second.run = run;
     return it->second;
 }
 
@@ -41,7 +48,6 @@ void Standings::touched(RaceRecord& race, RunRecord& run, Arrival arrival, Chang
     run.version = arrival.version;
     run.updatedMs = arrival.receivedMs;
     race.updatedMs = arrival.receivedMs;
-    version_ = arrival.version;
     for (const auto& [code, number] : changes.runs) {
         if (code == race.code && number == run.run) return;
     }
@@ -75,26 +81,24 @@ void Standings::applyMessage(const Report& report, Arrival arrival, Changes& cha
     message_.text = report.message;
     message_.receivedMs = arrival.receivedMs;
     message_.version = arrival.version;
-    version_ = arrival.version;
     changes.message = true;
 }
 
 void Standings::applyDesignation(const Report& report, Arrival arrival, Changes& changes) {
-    RaceRecord& race = raceFor(report.race, changes);
-    RunRecord& run = runFor(race, report.run, changes);
+    RaceRecord& race = raceFor(report.race);
+    RunRecord& run = runFor(race, report.run);
     // A race first heard of by its designation shows when that was, never no time.
     if (run.updatedMs == 0) run.updatedMs = arrival.receivedMs;
     if (race.updatedMs == 0) race.updatedMs = arrival.receivedMs;
     if (designated_ && designated_->race == report.race && designated_->run == report.run) return;
     designated_ = Designation{report.race, report.run};
     designatedVersion_ = arrival.version;
-    version_ = arrival.version;
     changes.designated = true;
 }
 
 void Standings::applyNextStarter(const Report& report, Arrival arrival, Changes& changes) {
-    RaceRecord& race = raceFor(report.race, changes);
-    RunRecord& run = runFor(race, report.run, changes);
+    RaceRecord& race = raceFor(report.race);
+    RunRecord& run = runFor(race, report.run);
     if (run.next == report.bib) return;
     run.next = report.bib;
     run.nextChangedMs = arrival.receivedMs;
@@ -102,8 +106,8 @@ void Standings::applyNextStarter(const Report& report, Arrival arrival, Changes&
 }
 
 void Standings::applyBib(const Report& report, Arrival arrival, Changes& changes) {
-    RaceRecord& race = raceFor(report.race, changes);
-    RunRecord& run = runFor(race, report.run, changes);
+    RaceRecord& race = raceFor(report.race);
+    RunRecord& run = runFor(race, report.run);
     bool changed = false;
     auto it = run.bibIndex.find(report.bib);
     if (it == run.bibIndex.end()) {
@@ -114,18 +118,12 @@ void Standings::applyBib(const Report& report, Arrival arrival, Changes& changes
         changed = true;
     }
     BibRecord& rec = run.bibs[it->second];
-    const bool finished = report.status == BibStatus::Finished;
-    const std::string st1 = finished ? report.st1 : std::string();
-    const std::string st2 = finished ? report.st2 : std::string();
-    const std::string ttime = finished ? report.ttime : std::string();
-    if (changed || rec.status != report.status || rec.st1 != st1 || rec.st2 != st2 ||
-        rec.ttime != ttime) {
+    const FinishTimes times = report.status == BibStatus::Finished ? report.times : FinishTimes{};
+    if (changed || rec.status != report.status || rec.times != times) {
         // A repeated start keeps the time it went on course.
         if (changed || rec.status != report.status) rec.sinceMs = arrival.receivedMs;
         rec.status = report.status;
-        rec.st1 = st1;
-        rec.st2 = st2;
-        rec.ttime = ttime;
+        rec.times = times;
         rec.changedMs = arrival.receivedMs;
         changed = true;
     }
@@ -137,13 +135,10 @@ void Standings::applyBib(const Report& report, Arrival arrival, Changes& changes
     }
     if (!changed) return;
     touched(race, run, arrival, changes);
-    // A second run shows each bib's first-run time and the total, so a change of a first-run
-    // record is a change of the second run's row as well.
-    if (report.run == 1) {
-        if (auto second = race.runs.find(2);
-            second != race.runs.end() && second->second.find(report.bib)) {
-            touched(race, second->second, arrival, changes);
-        }
+    // A run whose total adds this run's time shows this record in the bib's row as well.
+    for (auto& [number, later] : race.runs) {
+        if (totalAddsRun(number) == report.run && later.find(report.bib))
+            touched(race, later, arrival, changes);
     }
 }
 

@@ -19,9 +19,9 @@ namespace sokuho::board {
 struct BibRecord {
     QString bib;
     BibStatus status = BibStatus::Started;
-    std::string st1, st2, ttime;  // as sent, for a finish
-    long long sinceMs = 0;        // when the board received the start, for a bib on course
-    long long changedMs = 0;      // when this bib's record last changed
+    FinishTimes times;        // as sent, for a finish
+    long long sinceMs = 0;    // when the board received the start, for a bib on course
+    long long changedMs = 0;  // when this bib's record last changed
 };
 
 struct RunRecord {
@@ -55,14 +55,17 @@ struct Message {
     long long version = 0;
 };
 
-// What one report changed, for the live notices.
+// What one report changed, for the live notices. A race or run appears only with a change of
+// its own (a designation, a next starter, a bib), so nothing needs saying of its arrival.
 struct Changes {
     std::vector<std::pair<QString, int>> runs;
     bool message = false;
     bool designated = false;
-    bool races = false;  // a race or run appeared
-    bool any() const { return !runs.empty() || message || designated || races; }
+    bool any() const { return !runs.empty() || message || designated; }
 };
+
+// Everything either of two sets of changes touched.
+Changes merged(Changes into, const Changes& more);
 
 class Standings {
 public:
@@ -73,8 +76,6 @@ public:
     const std::optional<Designation>& designated() const { return designated_; }
     long long designatedVersion() const { return designatedVersion_; }
     const Message& message() const { return message_; }
-    // The version of the latest change of anything.
-    long long version() const { return version_; }
 
 private:
     // The store's number of a report and when it was received.
@@ -87,8 +88,8 @@ private:
     void applyNextStarter(const Report& report, Arrival arrival, Changes& changes);
     void applyBib(const Report& report, Arrival arrival, Changes& changes);
 
-    RaceRecord& raceFor(const QString& code, Changes& changes);
-    RunRecord& runFor(RaceRecord& race, int run, Changes& changes);
+    RaceRecord& raceFor(const QString& code);
+    RunRecord& runFor(RaceRecord& race, int run);
     void touched(RaceRecord& race, RunRecord& run, Arrival arrival, Changes& changes);
 
     std::vector<RaceRecord> races_;  // in order of first arrival
@@ -96,7 +97,6 @@ private:
     std::optional<Designation> designated_;
     long long designatedVersion_ = 0;
     Message message_;
-    long long version_ = 0;
 };
 
 }  // namespace sokuho::board

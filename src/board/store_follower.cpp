@@ -1,21 +1,9 @@
 #include "board/store_follower.h"
 
-#include <algorithm>
-
 #include "board/board_log.h"
 #include "platform/error.h"
 
 namespace sokuho::board {
-
-Changes merged(Changes into, const Changes& more) {
-    for (const auto& run : more.runs)
-        if (std::find(into.runs.begin(), into.runs.end(), run) == into.runs.end())
-            into.runs.push_back(run);
-    into.message = into.message || more.message;
-    into.designated = into.designated || more.designated;
-    into.races = into.races || more.races;
-    return into;
-}
 
 StoreFollower::StoreFollower(BoardStore& store, BoardState& state, QObject* parent)
     : QObject(parent), store_(store), state_(state) {

@@ -13,9 +13,6 @@
 
 namespace sokuho::board {
 
-// Everything either of two sets of changes touched.
-Changes merged(Changes into, const Changes& more);
-
 class StoreFollower : public QObject {
     Q_OBJECT
 public:
