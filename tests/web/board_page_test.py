@@ -7,7 +7,8 @@ small race the way the uploader does, and drives headless Chromium through WebDr
 - the ranking comes in order with its behind times, ties sharing a rank, and DNS/DNF/DSQ after;
 - a finish sent while the page is open shows within a second, without a reload;
 - a text message made of markup shows as those characters and runs nothing;
-- a new designation takes the page to that run;
+- a new designation takes the page to that run, whose table shows the first-run times and totals;
+- the rules of which race and run the page shows, case by case on its own module;
 - the browser reports no error (a Content-Security-Policy violation would be one).
 
 Everything it starts is stopped on every way out, and the whole run is bounded in time.
@@ -37,6 +38,7 @@ RACE = "AL2026121501"
 WHOLE_RUN_SECONDS = 150  # below CTest's limit, so the clean-up below always gets to run
 PUSH_SECONDS = 1.0
 MARKUP_MESSAGE = "<img src=x onerror=alert(1)>"
+SECOND_RUN_HEADS = ["順位", "ゼッケン", "1本目", "2本目", "合計", "差"]
 
 CHROMIUM_FLAGS = [
     "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -160,6 +162,20 @@ def statuses(driver):
     return [row[0] for row in cell_texts(driver, "#out tr")]
 
 
+def check_view_choice(driver, base):
+    # The rules of which race and run the page shows, case by case, on the page's own module.
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "view_choice_cases.js"),
+              encoding="utf-8") as f:
+        cases = f.read()
+    results = driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        f"({cases})(arguments[0]).then(done, (e) => done(String(e)));", base + "view_choice.js")
+    check(isinstance(results, list), f"the view choice cases did not run: {results}")
+    wrong = [f"{r['name']}: {r['got']}, expected {r['want']}" for r in results
+             if r["got"] != r["want"]]
+    check(not wrong, "view choice: " + "; ".join(wrong))
+
+
 def wait_for(driver, seconds, what, predicate):
     try:
         return WebDriverWait(driver, seconds, poll_frequency=0.05).until(lambda d: predicate(d))
@@ -247,9 +263,20 @@ def run(args, workdir):
         wait_for(driver, PUSH_SECONDS, "bib 009 on course in the second run",
                  lambda d: d.find_element(By.ID, "on-course").text.startswith("009"))
 
+        # A second run's row: the first-run time and the total beside this run's time, all as the
+        # board made them.
+        check(cell_texts(driver, "#ranking-head") == [SECOND_RUN_HEADS],
+              f"second run heads {cell_texts(driver, '#ranking-head')}")
+        board.report("zek=009&st1=&st2= 1:00.01&ttime= 1:00.01&fl=F&run=2&status=FINISH2")
+        wait_for(driver, PUSH_SECONDS, "bib 009 ranked in the second run",
+                 lambda d: ranking(d) == [["1", "009", "59.99", "1:00.01", "2:00.00", ""]])
+
+        check_view_choice(driver, board.base)
+
         errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
         check(not errors, "the browser reported errors: " + repr(errors))
-        print("ok: ranking, DNS/DNF/DSQ, live update, markup message, no browser errors")
+        print("ok: ranking, DNS/DNF/DSQ, live update, markup message, second run, view choice, "
+              "no browser errors")
     except Exception:
         sys.stdout.write("board output:\n" + "".join(board.output))
         raise

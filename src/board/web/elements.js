@@ -1,0 +1,28 @@
+// The page's elements by their ids in index.html, looked up once (a module runs after the document
+// is parsed).
+
+const $ = (id) => document.getElementById(id);
+
+export const el = {
+  link: $("link"),
+  updated: $("updated"),
+  raceSelect: $("race-select"),
+  runChoice: $("run-choice"),
+  screenTitle: $("screen-title"),
+  ticker: $("ticker"),
+  tickerWindow: document.querySelector("#ticker .ticker-window"),
+  tickerText: $("ticker-text"),
+  next: $("next"),
+  onCourse: $("on-course"),
+  onCourseNone: $("on-course-none"),
+  onCourseCount: $("on-course-count"),
+  ranking: $("ranking"),
+  head: $("ranking-head"),
+  ranked: $("ranked"),
+  out: $("out"),
+  empty: $("empty"),
+  tableWindow: $("table-window"),
+  csvLink: $("csv-link"),
+  screenLink: $("screen-link"),
+  problem: $("problem"),
+};

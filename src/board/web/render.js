@@ -1,0 +1,183 @@
+// Puts what the board sent on the page. Everything that came over the network is set with
+// textContent only: race codes, bibs, times and the message are text, never markup.
+
+import { runUrl } from "./board_link.js";
+import { clockText, courseClock, markFresh, tickClocks } from "./clocks.js";
+import { el } from "./elements.js";
+import { columnsFor, hasRank, isSecondRun } from "./run_columns.js";
+
+const CATEGORY_NAMES = { AL: "アルペン", CC: "クロスカントリー" };
+const OUT_NAMES = { DNS: "スタート棄権", DNF: "途中棄権", DSQ: "失格" };
+const LINK_TEXTS = { live: "ライブ", retry: "再接続中…", wait: "接続中…" };
+const WAITING_FOR_RACES = "レースを待っています…";
+
+// "AL2026121501" reads as "アルペン 12/15 第1レース"; any other code is shown as it is.
+function raceTitle(code) {
+  const m = /^(AL|CC)(\d{4})(\d{2})(\d{2})(\d{2})$/.exec(code);
+  if (!m) return code;
+  return `${CATEGORY_NAMES[m[1]]} ${Number(m[3])}/${Number(m[4])} 第${Number(m[5])}レース`;
+}
+
+function runTitle(run) {
+  return `${run}本目`;
+}
+
+function make(tag, className, text) {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined && text !== null) node.textContent = text;
+  return node;
+}
+
+// The race chooser, the run buttons, the big screen's title and the CSV link, from a ViewChoice.
+export function renderChooser(choice) {
+  const view = choice.view;
+  const races = choice.orderedRaces();
+  const options = races.map((r) => {
+    const designated = choice.designated && choice.designated.race === r.race;
+    const option = make("option", "", `${designated ? "● " : ""}${raceTitle(r.race)}`);
+    option.title = r.race;
+    option.value = r.race;
+    return option;
+  });
+  if (!options.length) options.push(make("option", "", WAITING_FOR_RACES));
+  el.raceSelect.replaceChildren(...options);
+  el.raceSelect.disabled = races.length === 0;
+  if (view) el.raceSelect.value = view.race;
+
+  const race = races.find((r) => view && r.race === view.race);
+  const runs = race && Array.isArray(race.runs) ? race.runs.slice().sort((a, b) => a - b) : [];
+  const buttons = runs.map((run) => {
+    const b = make("button", "run-button", runTitle(run));
+    b.type = "button";
+    b.dataset.run = String(run);
+    b.setAttribute("aria-pressed", Number(view.run) === Number(run) ? "true" : "false");
+    if (choice.isDesignated({ race: race.race, run })) {
+      b.classList.add("is-designated");
+      b.title = "現在のレース";
+    }
+    return b;
+  });
+  el.runChoice.replaceChildren(...buttons);
+  el.runChoice.hidden = buttons.length < 2;
+
+  el.screenTitle.textContent = view
+    ? `${raceTitle(view.race)}　${runTitle(view.run)}`
+    : WAITING_FOR_RACES;
+  if (view) {
+    el.csvLink.href = `${runUrl(view)}.csv`;
+    el.csvLink.download = `${view.race}-${view.run}.csv`;
+  }
+}
+
+function rowOf(className, row) {
+  const tr = make("tr", className);
+  tr.dataset.bib = String(row.bib);
+  tr.dataset.changed = row.changed || "";
+  return tr;
+}
+
+// The table of the run `view` shows, from its standings `data` (null while there are none).
+export function renderRun(view, data) {
+  const columns = columnsFor(view ? view.run : 1);
+  el.head.replaceChildren(...columns.map(({ key, label }) => {
+    const th = make("th", `col-${key}`, label);
+    th.scope = "col";
+    return th;
+  }));
+  el.ranking.classList.toggle("is-run2", !!view && isSecondRun(view.run));
+
+  const ranked = data && Array.isArray(data.ranked) ? data.ranked : [];
+  const out = data && Array.isArray(data.out) ? data.out : [];
+
+  el.ranked.replaceChildren(...ranked.map((row) => {
+    const tr = rowOf(hasRank(row) ? "" : "unranked", row);
+    for (const { key, text } of columns) tr.appendChild(make("td", `col-${key}`, text(row)));
+    return tr;
+  }));
+
+  el.out.replaceChildren(...out.map((row) => {
+    const tr = rowOf(`out-${String(row.status).toLowerCase()}`, row);
+    tr.appendChild(make("td", "col-rank col-status", String(row.status)));
+    tr.appendChild(make("td", "col-bib", String(row.bib)));
+    const note = make("td", "col-note", OUT_NAMES[row.status] || "");
+    note.colSpan = columns.length - 2;
+    tr.appendChild(note);
+    return tr;
+  }));
+
+  el.empty.hidden = ranked.length + out.length > 0;
+  el.empty.textContent = view ? "まだ記録はありません。" : "レースの記録を待っています。";
+
+  el.next.textContent = data && data.next ? String(data.next) : "—";
+  renderOnCourse(data && Array.isArray(data.onCourse) ? data.onCourse : []);
+  el.updated.textContent = data && data.updated ? clockText(new Date(data.updated)) : "--:--:--";
+  if (data && data.updated) el.updated.dateTime = data.updated;
+  markFresh();
+}
+
+function renderOnCourse(list) {
+  el.onCourse.replaceChildren(...list.map((entry) => {
+    const li = make("li", "racer");
+    li.appendChild(make("span", "racer-bib", String(entry.bib)));
+    li.appendChild(courseClock(entry.since));
+    return li;
+  }));
+  el.onCourseNone.hidden = list.length > 0;
+  el.onCourseCount.textContent = list.length > 1 ? `${list.length}人` : "";
+  tickClocks();
+}
+
+let lastMessage = null;
+
+export function renderMessage(body) {
+  lastMessage = body;
+  const text = body && typeof body.text === "string" ? body.text : "";
+  el.tickerText.textContent = text;
+  el.ticker.hidden = text === "";
+  el.ticker.classList.remove("is-scrolling");
+  const band = el.tickerWindow.clientWidth;
+  if (text && el.tickerText.scrollWidth > band) {
+    // Too long for one line: let it travel, at a reading pace.
+    const distance = el.tickerText.scrollWidth - band;
+    el.tickerText.style.setProperty("--ticker-distance", `${distance}px`);
+    el.tickerText.style.setProperty("--ticker-seconds", `${4 + distance / 30}s`);
+    el.ticker.classList.add("is-scrolling");
+  }
+}
+
+// A new width may make the message fit, or no longer fit.
+export function refitMessage() {
+  renderMessage(lastMessage);
+}
+
+export function showLink(kind) {
+  el.link.textContent = LINK_TEXTS[kind];
+  el.link.className = `link link-${kind}`;
+}
+
+export function showFetched(ok) {
+  el.problem.textContent = ok ? "" : "結果を取得できません。再試行しています…";
+  el.problem.hidden = ok;
+}
+
+export function showScreenMode() {
+  document.documentElement.classList.add("screen");
+  document.body.classList.add("screen");
+  el.screenLink.href = "./";
+  el.screenLink.textContent = "通常表示";
+}
+
+// A new race or run starts at the top of its table.
+export function scrollToTop() {
+  el.tableWindow.scrollTop = 0;
+}
+
+// The big screen turns the table a page at a time, the head staying, and starts again at the top.
+export function turnPage() {
+  const w = el.tableWindow;
+  if (w.scrollHeight <= w.clientHeight + 2) return;
+  const head = el.head.getBoundingClientRect().height;
+  const atEnd = w.scrollTop + w.clientHeight >= w.scrollHeight - 2;
+  w.scrollTop = atEnd ? 0 : w.scrollTop + w.clientHeight - head;
+}
