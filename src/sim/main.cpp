@@ -1,15 +1,18 @@
 // sokuho-sim: writes a simulated race into a web log file, line by line at a pace, as the timing
-// application does during a race, so that the uploader and the board can be rehearsed.
+// application does during a race, so that the uploader and the board can be rehearsed; and,
+// beside it, the race's start list.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QThread>
 #include <cstdio>
 
 #include "platform/cp932_text.h"
+#include "sim/race_entries.h"
 #include "sim/race_log.h"
 
 using namespace sokuho;
@@ -102,8 +105,18 @@ int main(int argc, char** argv) {
     if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
         fail(QStringLiteral("cannot write %1: %2").arg(path, log.errorString()));
 
+    // Whole before the log's path is printed, so whoever reads that line finds the list complete.
+    const QString listPath = startListPath(path);
+    QSaveFile list(listPath);
+    const std::string listBytes = startListCsv(raceEntries(options));
+    if (!list.open(QIODevice::WriteOnly) ||
+        list.write(listBytes.data(), qint64(listBytes.size())) != qint64(listBytes.size()) ||
+        !list.commit())
+        fail(QStringLiteral("cannot write %1: %2").arg(listPath, list.errorString()));
+
     const std::vector<std::string> lines = raceLog(options, base, race);
     std::printf("%s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
+    std::printf("%s\n", qPrintable(QFileInfo(listPath).absoluteFilePath()));
     std::printf("race %s, %zu lines, one every %g s\n", race.c_str(), lines.size(), pace);
     std::fflush(stdout);
 

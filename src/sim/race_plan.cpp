@@ -1,8 +1,9 @@
 #include "sim/race_plan.h"
 
 #include <algorithm>
-#include <random>
 #include <stdexcept>
+
+#include "sim/dice.h"
 
 namespace sokuho::sim {
 
@@ -20,20 +21,6 @@ Pace paceOf(Category category) {
     if (category == Category::Alpine) return {45, 55'00, 95'00};
     return {30, 18 * 60'00, 32 * 60'00};
 }
-
-class Dice {
-public:
-    explicit Dice(std::uint32_t seed) : engine_(seed) {}
-    // The engine's own numbers, not a standard distribution, so that a seed gives the same race
-    // with every standard library.
-    int between(int low, int high) {
-        return low + static_cast<int>(engine_() % static_cast<std::uint32_t>(high - low + 1));
-    }
-    bool percent(int p) { return between(0, 99) < p; }
-
-private:
-    std::mt19937 engine_;
-};
 
 struct RunResult {
     int bib;

@@ -2,13 +2,14 @@
 #include <QtTest>
 
 #include "platform/cp932_text.h"
+#include "sim/race_entries.h"
 #include "sim/race_log.h"
 
 using namespace sokuho;
 using namespace sokuho::sim;
 
-// The program as run.sh and an official use it: it names the file first, writes the race whole,
-// and refuses what would break the log's lines.
+// The program as run.sh and an official use it: it names the file first and the start list
+// beside it second, writes the race whole, and refuses what would break the log's lines.
 class TestSokuhoSim : public QObject {
     Q_OBJECT
 
@@ -29,7 +30,7 @@ class TestSokuhoSim : public QObject {
     }
 
 private slots:
-    void writesTheRaceAndNamesTheFileFirst() {
+    void writesTheRaceAndItsStartListAndNamesTheFilesFirst() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("race.txt"));
@@ -38,7 +39,10 @@ private slots:
                     QStringLiteral("--seed"), QStringLiteral("4"), QStringLiteral("--race"),
                     QStringLiteral("AL2026121501"), QStringLiteral("--out"), path});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out.split('\n').first(), path.toUtf8());
+        const QList<QByteArray> printed = run.out.split('\n');
+        QCOMPARE(printed.value(0), path.toUtf8());
+        const QString listPath = dir.filePath(QStringLiteral("race-startlist.csv"));
+        QCOMPARE(printed.value(1), listPath.toUtf8());
 
         QByteArray expected;
         for (const std::string& line :
@@ -47,6 +51,11 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), expected);
+
+        QFile list(listPath);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(list.readAll(),
+                 QByteArray::fromStdString(startListCsv(raceEntries({Category::Alpine, 6, 4}))));
     }
 
     void refusesWhatWouldBreakTheLog_data() {
@@ -69,6 +78,7 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.err.startsWith("sokuho-sim: "));
         QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(startListPath(path)));
     }
 };
 
