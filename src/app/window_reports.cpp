@@ -102,7 +102,7 @@ int WindowReports::bibValue(ReportKind kind) {
 }
 
 std::string WindowReports::timeFieldText() {
-    return sokuho::text::fromUnicode(c_.finishTime->vclText());
+    return sokuho::text::fromUnicode(c_.finishTime->textWithSpaces());
 }
 
 void WindowReports::focusNoRunTarget() {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -108,6 +109,14 @@ bool liesInView(const MainWindow& window, const QWidget* w) {
     return w->isVisible() && rect.intersects(client->rect());
 }
 
+// How many pixels of a picture are dark: the ink of the text drawn on a light field.
+int inkOf(const QImage& picture) {
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) ink += qGray(picture.pixel(x, y)) < 128;
+    return ink;
+}
+
 QStringList twelveKeysInOrder(int left, int top, const QString& url, int sector,
                               const QStringList& mess) {
     QStringList lines{QStringLiteral("[Form]"),
@@ -142,6 +151,7 @@ private slots:
     void pageSwitchFocus();
     void splitterDragResizesLowerBand();
     void inputMethodSettings();
+    void timeFieldShowsEmptyPlaces();
     void panelSwap();
     void panelSwapAfterOperatorResize();
     void inView_data();
@@ -477,6 +487,31 @@ void TestMainWindow::inputMethodSettings() {
         QCOMPARE(rig.get(free)->inputMethodHints(), Qt::ImhNone);
         QVERIFY(rig.get(free)->testAttribute(Qt::WA_InputMethodEnabled));
     }
+}
+
+void TestMainWindow::timeFieldShowsEmptyPlaces() {
+    Rig rig;
+    QVERIFY(rig.start());
+    rig.action("N4")->trigger();
+    auto* time = rig.get<MaskEdit>("MEdtime");
+    QCOMPARE(time->displayText(), QStringLiteral("_:__.__"));
+    QCOMPARE(time->textWithSpaces(), QStringLiteral(" :  .  "));
+
+    // The marks are drawn: the same field with blank places shows only the colon and the point.
+    MaskEdit blank;
+    blank.setInputMask(QStringLiteral("0:00.00; "));
+    blank.setFont(time->font());
+    blank.resize(time->size());
+    QVERIFY(inkOf(time->grab().toImage()) > inkOf(blank.grab().toImage()));
+
+    // Bib, Enter, then the time: the places not typed keep their marks.
+    auto* bib = rig.get<TintEdit>("intEdit8");
+    sokuho::giveFocus(bib);
+    QTest::keyClick(bib, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), time);
+    QTest::keyClicks(time, QStringLiteral("123"));
+    QCOMPARE(time->displayText(), QStringLiteral("1:23.__"));
+    QCOMPARE(time->textWithSpaces(), QStringLiteral("1:23.  "));
 }
 
 void TestMainWindow::panelSwap() {
