@@ -13,8 +13,9 @@ LiveChannel::LiveChannel(const Board& board, QObject* parent)
       webSockets_(QStringLiteral("sokuho-board"), QWebSocketServer::NonSecureMode),
       pacer_([this](const Changes& changes) { sendNotices(changes); }) {
     connect(&webSockets_, &QWebSocketServer::newConnection, this, &LiveChannel::acceptWebSockets);
-    // Queued: the reports that made the change are answered first, and the viewers told after.
-    connect(&board_, &Board::changed, &pacer_, &NoticePacer::add, Qt::QueuedConnection);
+    // Taken at once: the notices are only queued here and go out from the next turn of the
+    // event loop, so the reports that made the change are answered first all the same.
+    connect(&board_, &Board::changed, &pacer_, &NoticePacer::add);
 }
 
 void LiveChannel::accept(QTcpSocket* socket) {
