@@ -7,9 +7,7 @@
 #include "platform/cp932_text.h"
 #include "platform/error.h"
 #include "platform/user_formats.h"
-#include "upload/follow_checkpoint.h"
 #include "upload/follower_view.h"
-#include "upload/line_fingerprint.h"
 #include "upload/log_line_fields.h"
 #include "upload/log_lines.h"
 #include "upload/log_watch.h"
@@ -71,40 +69,31 @@ void LogFollower::followFile(const QString& localPath) {
     followedShown_ = text::fromUnicode(localPath);
     view_.setLogFilePath(followedShown_);
     nextLine_ = 0;
-    delivered_.clear();
-    memoryPath_ = localPath;
-    memoryUnsaved_ = false;
-    saveFailureSaid_ = false;
+    memory_.start(localPath);
     rescan_ = true;
-    statPath_.clear();
+    reader_.forgetStamp();
     view_.setStartButton(captionStartSending(), ButtonFace::BtnFace, false);
 }
 
 void LogFollower::offerResume(const QByteArray& content) {
-    if (shutDown_ || memoryPath_.isEmpty()) return;
-    const std::optional<FollowCheckpoint> checkpoint = loadCheckpoint(memoryPath_);
-    if (!checkpoint) return;
-    DeliveredLines before;
-    before.assign(checkpoint->fingerprints);
-    const std::vector<std::string_view> lines =
-        splitLines(std::string_view(content.constData(), static_cast<size_t>(content.size())));
-    const std::size_t matching = before.matchingPrefix(lines);
-    if (matching == 0) return;
-
+    if (shutDown_) return;
+    std::optional<FollowMemory::Resume> resume = memory_.resumable(content);
+    if (!resume) return;
+    const std::size_t matching = resume->delivered.size();
     const QString question =
         QStringLiteral("前回は %1 行まで送信済みです。続きから送信しますか？").arg(matching);
     if (!services_.dialogs.askYesNo(question, questionCaption())) return;
 
-    before.keepFirst(matching);
-    delivered_ = std::move(before);
+    const std::string learnedUrl = std::move(resume->learnedUrl);
+    memory_.resume(std::move(*resume));
     nextLine_ = static_cast<std::int32_t>(matching);
     rescan_ = true;
     view_.setCursorText(std::to_string(nextLine_));
-    if (!checkpoint->learnedUrl.empty()) learnBaseUrl(checkpoint->learnedUrl);
+    if (!learnedUrl.empty()) learnBaseUrl(learnedUrl);
 }
 
 void LogFollower::fileChanged() {
-    changeNoticed_ = true;
+    reader_.noticeChange();
     // Armed is the one state that waits for a tick: stopped and halted wait for the operator.
     if (ticking_ || shutDown_ || !view_.timerArmed()) return;
     tick();
@@ -121,53 +110,18 @@ QString LogFollower::followedPath(const std::string& shown) const {
     return shown == followedShown_ ? followedLocal_ : text::toUnicode(shown);
 }
 
-// A line takes a second or more at the protocol's pace, so this writes after every delivered line;
-// only a catch-up without pauses (a benchmark, a test) would otherwise write the whole memory
-// for each of thousands of lines. What waits is written when the tick ends.
 void LogFollower::saveMemorySoon() {
-    memoryUnsaved_ = true;
-    if (!lastSave_.isValid() || lastSave_.msecsTo(services_.clock.now()) >= 250) saveMemory();
+    tellSaveFailure(memory_.saveSoon(logBaseUrl_));
 }
 
 void LogFollower::saveMemory() {
-    if (!memoryUnsaved_ || memoryPath_.isEmpty()) return;
-    lastSave_ = services_.clock.now();
-    const std::optional<QString> failure =
-        saveCheckpoint({memoryPath_, delivered_.fingerprints(), logBaseUrl_});
-    if (!failure) {
-        memoryUnsaved_ = false;
-        saveFailureSaid_ = false;
-        return;
-    }
-    // The follow goes on: the memory still holds in this run, only a restart would lose it.
-    // Said once, not after every line, until a save succeeds again.
-    if (saveFailureSaid_) return;
-    saveFailureSaid_ = true;
-    view_.appendSendLog(text::fromUnicode(
-        QStringLiteral("送信済みの行の記録を保存できません（%1）").arg(*failure)));
+    tellSaveFailure(memory_.save(logBaseUrl_));
 }
 
-std::size_t LogFollower::sendableCount(bool endsWithBreakNow) {
-    if (lines_.empty()) return 0;
-    const std::size_t last = lines_.size() - 1;
-    if (sendLastLineAfterS_ <= 0) return last;
-
-    // The timing application may still be writing the last line, so it normally waits for a
-    // successor. One that is complete and has stood unchanged long enough is finished: the
-    // race's last result would otherwise wait for the next run's first line.
-    const QDateTime now = services_.clock.now();
-    const std::uint64_t fingerprint = lineFingerprint(lines_[last]);
-    if (!lastLineSince_.isValid() || lastLineIndex_ != last ||
-        lastLineFingerprint_ != fingerprint) {
-        lastLineIndex_ = last;
-        lastLineFingerprint_ = fingerprint;
-        lastLineSince_ = now;
-    }
-    if (!endsWithBreakNow) {
-        lastLineSince_ = now;  // unfinished: its time counts from its break
-        return last;
-    }
-    return lastLineSince_.msecsTo(now) >= qint64(sendLastLineAfterS_) * 1000 ? last + 1 : last;
+void LogFollower::tellSaveFailure(const std::optional<QString>& failure) {
+    if (!failure) return;
+    view_.appendSendLog(text::fromUnicode(
+        QStringLiteral("送信済みの行の記録を保存できません（%1）").arg(*failure)));
 }
 
 void LogFollower::tick() {
@@ -179,95 +133,27 @@ void LogFollower::tick() {
     saveMemory();
 }
 
-// The change time moves with every write and no program can set it back, so a change that keeps
-// the stamp comes within the time stamps' resolution of the change that set it: 2 s at the
-// coarsest (FAT). A comparison that finds the file as read 2 s or more after the stamp was first
-// seen therefore leaves nothing for the next ones to find while the stamp stays; from then on
-// every 120th tick compares (a minute), for file systems that keep no change time. Stamps that
-// a network file system shows may be old, so there every 10th tick goes on comparing.
-void LogFollower::settleStamp() {
-    constexpr qint64 kCoarsestStampMs = 2000;
-    if (!stampSettled_ && statLocal_ &&
-        statSince_.msecsTo(services_.clock.now()) >= kCoarsestStampMs)
-        stampSettled_ = true;
-}
-
 void LogFollower::runTick() {
     view_.disarmTimer();
 
-    QByteArray content;
     const std::string shown = view_.logFilePath();
     const QString path = shown.empty() ? QString() : followedPath(shown);
-    bool fresh = !shown.empty();  // read by this tick
-    bool asSplit = false;         // content is the last split text itself, no read taken
     if (watch_) watch_->watch(path);
-    if (!shown.empty()) {
-        // Taken before the read: a change that comes during it shows in the next tick's look.
-        const std::optional<FileStamp> stamp = stamps_(path);
-        // A rewrite of the same size within the time stamp's resolution looks unchanged; a
-        // comparison with the last read finds it (only a difference makes it read the file
-        // whole), every 10th tick until the stamp has settled.
-        const bool looksUnchanged =
-            !changeNoticed_ && stamp && path == statPath_ && stamp == statStamp_;
-        const bool due = readsSkipped_ >= (stampSettled_ ? 119 : 9);
-        if (looksUnchanged && due) ++reads_;
-        if (looksUnchanged && (!due || logFileHolds(path, splitText_))) {
-            if (due) settleStamp();
-            readsSkipped_ = due ? 0 : readsSkipped_ + 1;
-            content = splitText_;
-            fresh = false;
-            asSplit = true;
-        } else {
-            changeNoticed_ = false;
-            std::optional<QByteArray> read = readLogFile(path);
-            if (!read) {
-                // Usually the timing application holds the file for a moment: try again next
-                // tick.
-                statPath_.clear();
-                view_.armTimer();
-                return;
-            }
-            if (!looksUnchanged) ++reads_;  // else counted above
-            readsSkipped_ = 0;
-            statPath_ = path;
-            statStamp_ = stamp;
-            statSince_ = services_.clock.now();
-            statLocal_ = onLocalFileSystem(path);
-            stampSettled_ = false;
-            content = std::move(*read);
-        }
+    const LogLook look = reader_.look(path);
+    if (!look.readable) {
+        view_.armTimer();
+        return;
     }
-
-    // The lines depend on the bytes alone: a read equal to the one split before (the usual
-    // tick, with nothing new) keeps those lines, and shares their buffer, so that the raw log
-    // below sees the very bytes it holds and needs no second comparison. A skipped read is
-    // that buffer already: comparing it with itself would cost a pass over the whole file.
-    const bool changed = !asSplit && content != splitText_;
-    std::size_t compareFrom = static_cast<std::size_t>(nextLine_);
-    if (!changed) {
-        content = splitText_;
-        compareFrom = std::min(compareFrom, lastSendable_);
-    } else {
-        // Lines that the last read held whole are the same bytes now and were compared then;
-        // only the last of them may have grown. Any other change is compared from the start.
-        if (!lines_.empty() && content.startsWith(splitText_))
-            compareFrom = std::min(compareFrom, lines_.size() - 1);
-        else
-            rescan_ = true;
-        splitText_ = content;
-        splitLines(std::string_view(splitText_.constData(), static_cast<size_t>(splitText_.size())),
-                   lines_);
-    }
+    const std::size_t compareFrom = cutLines(look.changed);
     // The window is repainted at once so that what the file now holds shows before the
     // pauses of the sends; a read that found nothing new has nothing new to show.
-    if (fresh && rawLog_.update(content, view_) != RawLogTracker::Change::Unchanged)
+    if (look.read && rawLog_.update(splitText_, view_) != RawLogTracker::Change::Unchanged)
         view_.repaintNow();
 
-    // The last line may still be being written; it is sent once a line follows it.
-    sendable_ = sendableCount(endsWithBreak(content));
-    if (rescan_ || changed || sendable_ != lastSendable_) {
+    sendable_ = hold_.sendable(lines_, endsWithBreak(splitText_));
+    if (rescan_ || look.changed || sendable_ != lastSendable_) {
         nextLine_ = static_cast<std::int32_t>(
-            delivered_.nextDue(lines_, sendable_, rescan_ ? 0 : compareFrom));
+            memory_.nextDue(lines_, sendable_, rescan_ ? 0 : compareFrom));
         rescan_ = false;
     }
     lastSendable_ = sendable_;
@@ -279,14 +165,33 @@ void LogFollower::runTick() {
     view_.armTimer();
 }
 
+// The lines depend on the bytes alone: a text equal to the one cut before (the usual tick, with
+// nothing new) keeps those lines, and shares their buffer, so that the raw log sees the very
+// bytes it holds and needs no second comparison.
+std::size_t LogFollower::cutLines(bool changed) {
+    const std::size_t cursor = static_cast<std::size_t>(nextLine_);
+    if (!changed) return std::min(cursor, lastSendable_);
+    const QByteArray& text = reader_.text();
+    // Lines that the last text held whole are the same bytes now and were compared then; only
+    // the last of them may have grown. Any other change is compared from the start.
+    std::size_t compareFrom = cursor;
+    if (!lines_.empty() && text.startsWith(splitText_))
+        compareFrom = std::min(compareFrom, lines_.size() - 1);
+    else
+        rescan_ = true;
+    splitText_ = text;
+    splitLines(std::string_view(splitText_.constData(), static_cast<size_t>(splitText_.size())),
+               lines_);
+    return compareFrom;
+}
+
 void LogFollower::moveToNextDue(std::size_t after) {
-    nextLine_ = static_cast<std::int32_t>(delivered_.nextDue(lines_, sendable_, after + 1));
+    nextLine_ = static_cast<std::int32_t>(memory_.nextDue(lines_, sendable_, after + 1));
     view_.setCursorText(std::to_string(nextLine_));
 }
 
 void LogFollower::passOver(std::size_t index) {
-    delivered_.record(index, lines_[index]);
-    memoryUnsaved_ = true;
+    memory_.record(index, lines_[index]);
     moveToNextDue(index);
 }
 
@@ -298,15 +203,7 @@ void LogFollower::learnBaseUrl(std::string_view url) {
     }
 }
 
-bool LogFollower::handleLine(std::size_t index) {
-    const std::string_view line = lines_[index];
-    // An empty line can never be delivered and would hold the follower on the retry prompt
-    // for good; it carries no race code or run either, so it is passed over without a pause.
-    if (text::isBlankLine(line)) {
-        passOver(index);
-        return true;
-    }
-
+void LogFollower::takeFields(std::string_view line) {
     view_.setRaceCode(log_line::raceCode(line));
 
     if (text::pos("run=1", line) > 0)
@@ -319,43 +216,60 @@ bool LogFollower::handleLine(std::size_t index) {
         if (const int q = text::pos("pravelon.php", line); q > 0)
             learnBaseUrl(text::copy(line, 1, q + 12));
     }
+}
+
+bool LogFollower::handleLine(std::size_t index) {
+    const std::string_view line = lines_[index];
+    // An empty line can never be delivered and would hold the follower on the retry prompt
+    // for good; it carries no race code or run either, so it is passed over without a pause.
+    if (text::isBlankLine(line)) {
+        passOver(index);
+        return true;
+    }
+    takeFields(line);
 
     std::string report(line);
     report += "&send=";
     report += longTime(services_.clock.now());
-
     if (text::pos("NEXTSTN", report) > 0) services_.waiter.wait(1000);
-
     try {
         services_.navigator.navigate(report);
     } catch (const std::exception& failure) {
-        // Closing: no question any more; the line stays due and is tried after a restart.
-        if (shutDown_) return false;
-        const Error* error = dynamic_cast<const Error*>(&failure);
-        if (error && error->retryFutile()) {
-            // No retry can mend this line: the operator may pass it over instead of holding
-            // every later result behind it.
-            const QString reason = QString::fromUtf8(failure.what());
-            const QString question =
-                QStringLiteral("この行は送信できません（%1）。この行を飛ばして次へ進みますか？")
-                    .arg(reason);
-            if (!services_.dialogs.askYesNo(question, questionCaption(), false)) return false;
-            view_.appendSendLog(cutLongLines(
-                text::fromUnicode(
-                    QStringLiteral("送信できない行を飛ばしました（%1）: ").arg(reason)) +
-                std::string(line)));
-            passOver(index);
-            saveMemorySoon();
-            return true;
-        }
+        return afterFailedSend(index, failure);
+    }
+    return afterDelivery(index, report);
+}
+
+bool LogFollower::afterFailedSend(std::size_t index, const std::exception& failure) {
+    // Closing: no question any more; the line stays due and is tried after a restart.
+    if (shutDown_) return false;
+    const Error* error = dynamic_cast<const Error*>(&failure);
+    if (!error || !error->retryFutile()) {
         // The cursor stays on the line, so the retry sends it again with a fresh stamp.
         static const QString question = QStringLiteral("送信に失敗しました、リトライしますか？");
         if (services_.dialogs.askYesNo(question, questionCaption())) view_.armTimer();
         return false;
     }
-    // Delivered: remembered at once, so that a close or a crash from here on cannot send it
-    // twice after a restart.
-    delivered_.record(index, line);
+    // No retry can mend this line: the operator may pass it over instead of holding every later
+    // result behind it.
+    const QString reason = QString::fromUtf8(failure.what());
+    const QString question =
+        QStringLiteral("この行は送信できません（%1）。この行を飛ばして次へ進みますか？")
+            .arg(reason);
+    if (!services_.dialogs.askYesNo(question, questionCaption(), false)) return false;
+    view_.appendSendLog(cutLongLines(
+        text::fromUnicode(QStringLiteral("送信できない行を飛ばしました（%1）: ").arg(reason)) +
+        std::string(lines_[index])));
+    passOver(index);
+    saveMemorySoon();
+    return true;
+}
+
+bool LogFollower::afterDelivery(std::size_t index, const std::string& report) {
+    const std::string_view line = lines_[index];
+    // Remembered at once, so that a close or a crash from here on cannot send it twice after a
+    // restart.
+    memory_.record(index, line);
     saveMemorySoon();
     view_.appendSendLog(cutLongLines(report));
     services_.waiter.wait(500);

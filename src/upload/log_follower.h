@@ -4,24 +4,23 @@
 // the report server. The window forwards CuteButton1Click to startStop() and Timer1Timer to
 // tick(); the line cursor NextLine and the learned LogBaseURL live here.
 //
-// It remembers what reached the server line by line (DeliveredLines), so a line corrected in
-// place or a log replaced under the same name is sent again where it differs and nowhere else,
-// and it keeps that memory in a checkpoint after every delivered line, so that choosing the same
-// log after a restart can go on where the server's knowledge ends.
+// It drives three parts: the log reader (whether a tick reads the file, or finds it as it was),
+// the last-line hold (whether the last line may go yet), and the follow memory (what reached the
+// server, by line and on disk), from which it takes the cursor: the next line due.
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <cstdint>
-#include <functional>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/file_stamp.h"
 #include "platform/services.h"
-#include "upload/delivered_lines.h"
+#include "upload/follow_memory.h"
+#include "upload/last_line_hold.h"
+#include "upload/log_reader.h"
 #include "upload/raw_log_tracker.h"
 
 namespace sokuho {
@@ -65,8 +64,8 @@ public:
 
     // Seconds a last line that ends in a line break must stay unchanged before it is sent
     // without waiting for a successor; 0 (the default) holds it until a line follows.
-    void setSendLastLineAfter(int seconds) { sendLastLineAfterS_ = seconds > 0 ? seconds : 0; }
-    int sendLastLineAfter() const { return sendLastLineAfterS_; }
+    void setSendLastLineAfter(int seconds) { hold_.setReleaseAfter(seconds); }
+    int sendLastLineAfter() const { return hold_.releaseAfter(); }
 
     // The watch on the followed file: it is given the path at every tick, and its change notices
     // come to fileChanged(). Without one the timer alone drives the follow.
@@ -78,12 +77,12 @@ public:
     // not given while hidden.
     void rawLogViewShown() { rawLog_.viewShown(view_); }
     // How many times the file was read or compared with the last read: a timer tick that finds
-    // it unchanged (same stamp, no change notice) skips the read, but every 10th one compares,
-    // and every 120th once the stamp has settled (see settleStamp()).
-    std::uint64_t reads() const { return reads_; }
+    // it unchanged (same stamp, no change notice) skips the read (see LogReader).
+    std::uint64_t reads() const { return reader_.reads(); }
     // Where the follower looks at its file; tests stand in file systems with coarse stamps.
-    using StampSource = std::function<std::optional<FileStamp>(const QString& localPath)>;
-    void setStampSource(StampSource source) { stamps_ = std::move(source); }
+    void setStampSource(LogReader::StampSource source) {
+        reader_.setStampSource(std::move(source));
+    }
 
     // The program is closing: a running tick ends after the line in hand, the memory is on
     // disk, and no tick, timer or send follows.
@@ -91,18 +90,29 @@ public:
     bool isShutDown() const { return shutDown_; }
 
 private:
+    void runTick();
+    // Cuts the text of the reader's last look into lines_, when it changed, and tells from which
+    // line on the memory must be compared with them.
+    std::size_t cutLines(bool changed);
     // Sends lines_[index] and everything that belongs to it. False when the tick must end here
     // (a failed send, or the operator stopped, closed or changed the file meanwhile).
     bool handleLine(std::size_t index);
+    // Keeps the race code and run of the manual report pages in step with the line, and learns
+    // the status script URL from it.
+    void takeFields(std::string_view line);
+    void learnBaseUrl(std::string_view url);
+    // After a failed send of lines_[index]: whether the tick goes on (the operator passed the
+    // line over).
+    bool afterFailedSend(std::size_t index, const std::exception& failure);
+    // After lines_[index] was delivered as `report`: the echo, the summary and the pauses around
+    // the pump of the window's events. Whether the tick goes on.
+    bool afterDelivery(std::size_t index, const std::string& report);
     // Passes over a line that is never to be sent (blank, or skipped by the operator).
     void passOver(std::size_t index);
     void moveToNextDue(std::size_t after);
-    void learnBaseUrl(std::string_view url);
-    std::size_t sendableCount(bool endsWithBreak);
     void saveMemory();
     void saveMemorySoon();
-    void runTick();
-    void settleStamp();
+    void tellSaveFailure(const std::optional<QString>& failure);
     QString followedPath(const std::string& shown) const;
 
     FollowerView& view_;
@@ -115,40 +125,21 @@ private:
     QString followedLocal_;
     std::string followedShown_;
 
-    // What reached the server from the followed file, by line, and where it is kept on disk.
-    DeliveredLines delivered_;
-    QString memoryPath_;
-    bool memoryUnsaved_ = false;
-    bool saveFailureSaid_ = false;
-    QDateTime lastSave_;
+    LogReader reader_{services_.clock};
+    LastLineHold hold_{services_.clock};
+    FollowMemory memory_{services_.clock};
+    LogWatch* watch_ = nullptr;
+
     bool rescan_ = true;        // the memory or the file changed: compare from the first line
     std::size_t sendable_ = 0;  // of the last read: the lines that may go
     std::size_t lastSendable_ = 0;
-
-    int sendLastLineAfterS_ = 0;
-    // The last line as last seen, and since when it has stood so.
-    std::size_t lastLineIndex_ = 0;
-    std::uint64_t lastLineFingerprint_ = 0;
-    QDateTime lastLineSince_;
-
-    // What the last read found on disk, to tell whether the next tick needs to read at all.
-    LogWatch* watch_ = nullptr;
-    bool changeNoticed_ = false;
-    QString statPath_;
-    std::optional<FileStamp> statStamp_;
-    QDateTime statSince_;        // when the last read saw statStamp_
-    bool statLocal_ = false;     // statPath_ is on a file system of this machine
-    bool stampSettled_ = false;  // see settleStamp()
-    StampSource stamps_ = fileStamp;
-    int readsSkipped_ = 0;
-    std::uint64_t reads_ = 0;
 
     bool shutDown_ = false;
     bool ticking_ = false;
     bool interrupted_ = false;  // a stop or a file choice happened during the running tick
     std::uint64_t fileChoices_ = 0;
-    // The last read that was cut into lines, and its lines (the last one included) as views
-    // into it; both are kept while the reads stay the same.
+    // The text the lines were last cut from (the reader's, shared), and its lines (the last one
+    // included) as views into it; both are kept while the reads stay the same.
     QByteArray splitText_;
     std::vector<std::string_view> lines_;
     RawLogTracker rawLog_;
