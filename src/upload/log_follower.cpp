@@ -329,13 +329,19 @@ bool LogFollower::handleLine(std::size_t index) {
     try {
         services_.navigator.navigate(report);
     } catch (const std::exception& failure) {
+        const Error* error = dynamic_cast<const Error*>(&failure);
+        const QString reason = QString::fromUtf8(failure.what());
+        // Only the operator can mend this (a certificate that does not verify): the reason stays
+        // on the send log after the question has gone.
+        if (error && error->needsMending())
+            view_.appendSendLog(cutLongLines(
+                text::fromUnicode(QStringLiteral("送信に失敗しました（%1）: ").arg(reason)) +
+                std::string(line)));
         // Closing: no question any more; the line stays due and is tried after a restart.
         if (shutDown_) return false;
-        const Error* error = dynamic_cast<const Error*>(&failure);
         if (error && error->retryFutile()) {
             // No retry can mend this line: the operator may pass it over instead of holding
             // every later result behind it.
-            const QString reason = QString::fromUtf8(failure.what());
             const QString question =
                 QStringLiteral("この行は送信できません（%1）。この行を飛ばして次へ進みますか？")
                     .arg(reason);
