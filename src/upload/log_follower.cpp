@@ -337,8 +337,12 @@ bool LogFollower::handleLine(std::size_t index) {
             view_.appendSendLog(cutLongLines(
                 text::fromUnicode(QStringLiteral("送信に失敗しました（%1）: ").arg(reason)) +
                 std::string(line)));
-        // Closing: no question any more; the line stays due and is tried after a restart.
-        if (shutDown_) return false;
+        // What the operator did while the request was under way comes first: a close is given
+        // to the program as input, which waits for a pump, and a question box would swallow it.
+        if (!shutDown_ && !interrupted_) services_.waiter.pumpEvents();
+        // Closing, stopped or another file chosen: no question; the line stays due, and after a
+        // close it is tried again after a restart.
+        if (shutDown_ || interrupted_) return false;
         if (error && error->retryFutile()) {
             // No retry can mend this line: the operator may pass it over instead of holding
             // every later result behind it.

@@ -91,6 +91,7 @@ private slots:
     void checkpointThatCannotBeWritten();
     void damagedCheckpointIsIgnored();
     void closeDuringABacklog();
+    void closeDuringAFailedSend();
     void longLineIsShownCut();
     void cutOfShownLines_data();
     void cutOfShownLines();
@@ -441,6 +442,39 @@ void TestFollowerMemory::closeDuringABacklog() {
     again.follower.startStop();
     again.follower.tick();
     QCOMPARE(again.sent(), race({3, 4, 5}));
+}
+
+void TestFollowerMemory::closeDuringAFailedSend() {
+    // The close comes while a send fails: the window system hands it over as input, which waits
+    // for a pump, and the pump before the retry prompt is the first. No question; the line is
+    // left undelivered.
+    test::TempWinePrefix prefix;
+    {
+        Run run(prefix);
+        run.write(race({1, 2, 3, 4}));
+        run.chooseAndStart();
+        run.fakes.navigator.failWhen = [](const std::string& url) {
+            return url.find("zek=002") != std::string::npos;
+        };
+        int pumps = 0;
+        run.fakes.waiter.onPump = [&] {
+            if (++pumps == 2) run.follower.shutDown();
+        };
+        run.follower.tick();
+        QVERIFY(run.fakes.dialogs.questions.isEmpty());
+        QCOMPARE(run.fakes.navigator.urls.size(), size_t(2));
+        QCOMPARE(run.sent(), race({1}));
+        QCOMPARE(run.follower.nextLine(), 1);
+        QVERIFY(!run.view.armed);
+    }
+    // Started again: the resume question goes on at the line that failed.
+    Run again(prefix);
+    again.choose(true);
+    QCOMPARE(again.fakes.dialogs.questions,
+             QStringList{QStringLiteral("前回は 1 行まで送信済みです。続きから送信しますか？")});
+    again.follower.startStop();
+    again.follower.tick();
+    QCOMPARE(again.sent(), race({2, 3}));
 }
 
 void TestFollowerMemory::longLineIsShownCut() {
