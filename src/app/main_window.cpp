@@ -19,6 +19,7 @@
 #include "controls/focus.h"
 #include "controls/radio_group.h"
 #include "platform/cp932_text.h"
+#include "platform/drive_path.h"
 #include "platform/handler_guard.h"
 #include "settings/settings_store.h"
 #include "upload/script_folder.h"
@@ -262,6 +263,11 @@ void MainWindow::loadSettings() {
     sector_ = stored.sector;
     storedFreeTexts_ = stored.mess;
     upload_->setSendLastLineAfter(stored.sendLastLineAfter);
+    const QString trusted = stored.trustedCertificate.empty()
+                                ? QString()
+                                : sokuho::localPath(stored.trustedCertificate);
+    services_.navigator.setTrustedCertificateFile(trusted);
+    services_.poster.setTrustedCertificateFile(trusted);
 
     // As stored, even off every screen: a window left on a second monitor comes back there.
     move(formLeft_, formTop_);

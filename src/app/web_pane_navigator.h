@@ -15,6 +15,9 @@ public:
     ~WebPaneNavigator() override;
     void setPane(QPlainTextEdit* pane) { pane_ = pane; }
     void navigate(const std::string& url) override;
+    void setTrustedCertificateFile(const QString& localPath) override {
+        inner_.setTrustedCertificateFile(localPath);
+    }
 
 private:
     void show(const QString& outcome);

@@ -37,6 +37,9 @@ public:
     virtual void navigate(const std::string& url) = 0;
     // Told of every redirect a navigation follows, each a request of its own.
     virtual void setRedirectObserver(RedirectObserver) {}
+    // A PEM file (local path) whose certificates an https server's certificate may also chain
+    // to, beside the system's store; empty for the store alone.
+    virtual void setTrustedCertificateFile(const QString& /*localPath*/) {}
 };
 
 // Posts a multipart body to a URL (CP932 bytes) as HTTP/1.0. Returns on a 2xx answer without a
@@ -46,6 +49,8 @@ public:
     virtual ~Poster() = default;
     virtual void post(const std::string& url, const std::string& boundary,
                       const std::string& body) = 0;
+    // As Navigator's.
+    virtual void setTrustedCertificateFile(const QString& /*localPath*/) {}
 };
 
 class Dialogs {

@@ -28,6 +28,7 @@ Settings readSettings(const std::string& iniPath) {
     for (std::size_t i = 0; i < s.mess.size(); ++i)
         s.mess[i] = ini.readString("Message", messKey(i), "");
     s.sendLastLineAfter = std::max(0, ini.readInteger("Follow", "SendLastLineAfter", 0));
+    s.trustedCertificate = ini.readString("Link", "TrustedCertificate", "");
     return s;
 }
 

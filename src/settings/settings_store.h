@@ -23,6 +23,10 @@ struct Settings {
     // [Follow] SendLastLineAfter: seconds after which a finished last line of the log is sent
     // without waiting for a successor; 0 holds it until a line follows.
     int sendLastLineAfter = 0;
+    // [Link] TrustedCertificate: a PEM file (a Windows path) whose certificates an https
+    // server's certificate may also chain to, beside the system's store; empty for none. Only
+    // read: the window never changes it, so a close leaves it as the file has it.
+    std::string trustedCertificate;
 };
 
 // "C:\ZEFA Apli\Alpine\Pravelon.ini".

@@ -1,6 +1,8 @@
 #include "transport/http_exchange.h"
 
+#include <QSslError>
 #include <QSslSocket>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
@@ -23,6 +25,21 @@ QString where(const HttpHop& hop) {
     return QString::fromStdString(name);
 }
 
+bool isSecureConnectionError(QAbstractSocket::SocketError error) {
+    return error == QAbstractSocket::SslHandshakeFailedError ||
+           error == QAbstractSocket::SslInternalError ||
+           error == QAbstractSocket::SslInvalidUserDataError;
+}
+
+// Why the server's certificate was not believed, in the words of the checks that failed.
+QString verificationText(const QList<QSslError>& errors) {
+    QStringList texts;
+    for (const QSslError& error : errors) {
+        if (!texts.contains(error.errorString())) texts << error.errorString();
+    }
+    return texts.join(QStringLiteral("; "));
+}
+
 QString socketErrorText(QAbstractSocket::SocketError error, const HttpHop& hop,
                         const QString& detail) {
     const QString at =
@@ -32,8 +49,6 @@ QString socketErrorText(QAbstractSocket::SocketError error, const HttpHop& hop,
             return QStringLiteral("connection refused by %1").arg(at);
         case QAbstractSocket::HostNotFoundError:
             return QStringLiteral("host not found: %1").arg(QString::fromStdString(hop.host));
-        case QAbstractSocket::SslHandshakeFailedError:
-            return QStringLiteral("secure connection to %1 failed: %2").arg(where(hop), detail);
         case QAbstractSocket::ProxyConnectionRefusedError:
         case QAbstractSocket::ProxyConnectionClosedError:
         case QAbstractSocket::ProxyConnectionTimeoutError:
@@ -64,7 +79,7 @@ HttpResponseReader exchangeHead(const HttpHop& hop, const std::string& request,
                                 const ExchangeLimits& limits) {
     if (hop.tls && !QSslSocket::supportsSsl())
         throw SendFailure(QStringLiteral("secure connections are not available on this system"),
-                          SendFailureKind::Retryable);
+                          SendFailureKind::NeedsMending);
 
     std::unique_ptr<QTcpSocket> owned =
         hop.tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
@@ -77,6 +92,8 @@ HttpResponseReader exchangeHead(const HttpHop& hop, const std::string& request,
     LocalWait wait;
     HttpResponseReader reader;
     std::optional<QString> failure;
+    SendFailureKind failureKind = SendFailureKind::Retryable;
+    QList<QSslError> verificationErrors;
     const auto finishWith = [&](std::optional<QString> why) {
         if (wait.finished()) return;
         failure = std::move(why);
@@ -106,11 +123,17 @@ HttpResponseReader exchangeHead(const HttpHop& hop, const std::string& request,
                        .arg(timeLimitText(limits.answerMs), where(hop)));
     });
     if (hop.tls) {
-        QObject::connect(static_cast<QSslSocket*>(socket), &QSslSocket::encrypted, wait.context(),
-                         [&] {
-                             connectLimit->stop();
-                             send();
-                         });
+        auto* secure = static_cast<QSslSocket*>(socket);
+        QSslConfiguration configuration = hop.tlsConfiguration;
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);  // never less
+        secure->setSslConfiguration(configuration);
+        // Never ignored: a certificate that does not verify ends the handshake.
+        QObject::connect(secure, &QSslSocket::sslErrors, wait.context(),
+                         [&](const QList<QSslError>& errors) { verificationErrors = errors; });
+        QObject::connect(secure, &QSslSocket::encrypted, wait.context(), [&] {
+            connectLimit->stop();
+            send();
+        });
     } else {
         QObject::connect(socket, &QTcpSocket::connected, wait.context(), [&] {
             connectLimit->stop();
@@ -119,14 +142,22 @@ HttpResponseReader exchangeHead(const HttpHop& hop, const std::string& request,
     }
     QObject::connect(socket, &QTcpSocket::readyRead, wait.context(), [&] { readAnswer(false); });
     QObject::connect(socket, &QTcpSocket::disconnected, wait.context(), [&] { readAnswer(true); });
-    QObject::connect(socket, &QTcpSocket::errorOccurred, wait.context(),
-                     [&](QAbstractSocket::SocketError error) {
-                         if (error == QAbstractSocket::RemoteHostClosedError) {
-                             readAnswer(true);
-                         } else {
-                             finishWith(socketErrorText(error, hop, socket->errorString()));
-                         }
-                     });
+    QObject::connect(
+        socket, &QTcpSocket::errorOccurred, wait.context(),
+        [&](QAbstractSocket::SocketError error) {
+            if (error == QAbstractSocket::RemoteHostClosedError) {
+                readAnswer(true);
+            } else if (isSecureConnectionError(error) || !verificationErrors.isEmpty()) {
+                failureKind = SendFailureKind::NeedsMending;
+                const QString why = verificationErrors.isEmpty()
+                                        ? socket->errorString()
+                                        : verificationText(verificationErrors);
+                finishWith(
+                    QStringLiteral("secure connection to %1 failed: %2").arg(where(hop), why));
+            } else {
+                finishWith(socketErrorText(error, hop, socket->errorString()));
+            }
+        });
 
     const QString host = QString::fromStdString(hop.host);
     const auto port = static_cast<quint16>(hop.port);
@@ -142,7 +173,7 @@ HttpResponseReader exchangeHead(const HttpHop& hop, const std::string& request,
     // never ends must not keep it open.
     QObject::disconnect(socket, nullptr, wait.context(), nullptr);
     socket->abort();
-    if (failure) throw SendFailure(*failure, SendFailureKind::Retryable);
+    if (failure) throw SendFailure(*failure, failureKind);
     return reader;
 }
 

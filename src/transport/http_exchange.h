@@ -5,6 +5,7 @@
 // a server that keeps sending one (or announces gigabytes) must not hold a delivered report.
 
 #include <QNetworkProxy>
+#include <QSslConfiguration>
 #include <QString>
 #include <string>
 
@@ -16,6 +17,9 @@ struct HttpHop {
     std::string host;  // to connect to: the server's, or an HTTP proxy's; no IPv6 brackets
     int port = 80;
     bool tls = false;
+    // What a secure connection believes (see TlsTrust); the server's certificate and name are
+    // checked whatever it says.
+    QSslConfiguration tlsConfiguration = QSslConfiguration::defaultConfiguration();
     // Applied to the socket: a tunnel (HTTP CONNECT or SOCKS) or none. A plain HTTP proxy that
     // takes absolute URIs is reached by naming it in host and port instead.
     QNetworkProxy socketProxy = QNetworkProxy(QNetworkProxy::NoProxy);
@@ -28,9 +32,10 @@ struct ExchangeLimits {
 };
 
 // Sends the request bytes and returns the reader holding the final answer's head (status,
-// headers, cookies). Throws SendFailure (retryable) when the connection fails, the time runs
-// out or what came back is not an HTTP answer. Waits in a local event loop that keeps painting
-// and leaves user input queued.
+// headers, cookies). Throws SendFailure when the connection fails, the time runs out or what
+// came back is not an HTTP answer (retryable), or when the secure connection failed (one the
+// operator must mend: the reason names the certificate's fault). Waits in a local event loop that
+// keeps painting and leaves user input queued.
 HttpResponseReader exchangeHead(const HttpHop& hop, const std::string& request,
                                 const ExchangeLimits& limits);
 

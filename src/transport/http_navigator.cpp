@@ -120,7 +120,8 @@ void HttpNavigator::navigate(const std::string& urlText) {
     };
 
     for (int redirects = 0;; ++redirects) {
-        const Route route = routeFor(url);
+        Route route = routeFor(url);
+        if (route.hop.tls) route.hop.tlsConfiguration = trust_.configuration();
         const int left = static_cast<int>(deadline.remainingTime());
         if (left <= 0) throw timedOut();
         HttpResponseReader answer;

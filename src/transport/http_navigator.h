@@ -3,12 +3,14 @@
 // proxy honoured. Each request goes on the wire exactly once (a library that re-sends a GET
 // when the answer is garbage or the connection drops would deliver a line twice), and a report
 // counts as delivered as soon as a final 2xx status line arrives within the time limit: the
-// page is nobody's to read, so its body is never waited for.
+// page is nobody's to read, so its body is never waited for. An https server's certificate is
+// checked (see TlsTrust).
 
 #include <functional>
 #include <string>
 
 #include "platform/services.h"
+#include "transport/tls_trust.h"
 
 namespace sokuho {
 
@@ -30,10 +32,14 @@ public:
     void setRedirectObserver(RedirectObserver observer) override {
         redirectObserver_ = std::move(observer);
     }
+    void setTrustedCertificateFile(const QString& localPath) override {
+        trust_.setCertificateFile(localPath);
+    }
 
 private:
     int timeLimitMs_;
     RedirectObserver redirectObserver_;
+    TlsTrust trust_;
 };
 
 }  // namespace sokuho

@@ -103,7 +103,6 @@ void HttpPoster::post(const std::string& urlText, const std::string& boundary,
 
 HttpUrl HttpPoster::checkedUrl(const std::string& urlText, const std::string& boundary) {
     HttpUrl url = splitHttpUrl(urlText);
-    if (url.scheme == "https") throw Error(QStringLiteral("https is not supported"));
     if (boundary.empty() || holdsControlOrBlank(boundary))
         throw Error(
             QStringLiteral("refused: the multipart boundary is empty or holds blanks, "
@@ -116,7 +115,9 @@ HttpResponseReader HttpPoster::exchange(const HttpUrl& url, const std::string& r
     HttpHop hop;
     hop.host = url.connectHost();
     hop.port = url.port;
-    hop.peerName = url.hostHeader();
+    hop.peerName = url.connectHost();
+    hop.tls = url.scheme == "https";
+    if (hop.tls) hop.tlsConfiguration = trust_.configuration();
     return exchangeHead(hop, request, ExchangeLimits{limits_.connectMs, limits_.exchangeMs});
 }
 

@@ -2,7 +2,8 @@
 // The text messages' POST: a small HTTP/1.0 client, because the server's script expects the
 // request exactly as the uploader has always sent it (request line, header order, boundary).
 // Every post goes over a new connection, directly (no proxy), and follows no redirect; cookies
-// the server sets are kept for the run and sent back.
+// the server sets are kept for the run and sent back. An https base URL carries the same bytes
+// over a secure connection whose certificate is checked (see TlsTrust).
 
 #include <QString>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/services.h"
 #include "transport/http_response.h"
+#include "transport/tls_trust.h"
 #include "transport/url_encoding.h"
 
 namespace sokuho {
@@ -33,6 +35,9 @@ public:
     // local event loop that leaves user input queued.
     void post(const std::string& url, const std::string& boundary,
               const std::string& body) override;
+    void setTrustedCertificateFile(const QString& localPath) override {
+        trust_.setCertificateFile(localPath);
+    }
 
     // The cookies kept so far, as the "Cookie" header would carry them (empty when none).
     std::string cookieHeader() const;
@@ -47,6 +52,7 @@ private:
     void keepCookies(const std::vector<std::string>& setCookies);
 
     TimeLimits limits_;
+    TlsTrust trust_;
     std::vector<std::pair<std::string, std::string>> cookies_;  // in the order first set
     bool posting_ = false;
 };

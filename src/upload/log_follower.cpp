@@ -241,9 +241,21 @@ bool LogFollower::handleLine(std::size_t index) {
 }
 
 bool LogFollower::afterFailedSend(std::size_t index, const std::exception& failure) {
-    // Closing: no question any more; the line stays due and is tried after a restart.
-    if (shutDown_) return false;
+    const std::string_view line = lines_[index];
     const Error* error = dynamic_cast<const Error*>(&failure);
+    const QString reason = QString::fromUtf8(failure.what());
+    // Only the operator can mend this (a certificate that does not verify): the reason stays
+    // on the send log after the question has gone.
+    if (error && error->needsMending())
+        view_.appendSendLog(cutLongLines(
+            text::fromUnicode(QStringLiteral("送信に失敗しました（%1）: ").arg(reason)) +
+            std::string(line)));
+    // What the operator did while the request was under way comes first: a close is given
+    // to the program as input, which waits for a pump, and a question box would swallow it.
+    if (!shutDown_ && !interrupted_) services_.waiter.pumpEvents();
+    // Closing, stopped or another file chosen: no question; the line stays due, and after a
+    // close it is tried again after a restart.
+    if (shutDown_ || interrupted_) return false;
     if (!error || !error->retryFutile()) {
         // The cursor stays on the line, so the retry sends it again with a fresh stamp.
         static const QString question = QStringLiteral("送信に失敗しました、リトライしますか？");
@@ -252,14 +264,13 @@ bool LogFollower::afterFailedSend(std::size_t index, const std::exception& failu
     }
     // No retry can mend this line: the operator may pass it over instead of holding every later
     // result behind it.
-    const QString reason = QString::fromUtf8(failure.what());
     const QString question =
         QStringLiteral("この行は送信できません（%1）。この行を飛ばして次へ進みますか？")
             .arg(reason);
     if (!services_.dialogs.askYesNo(question, questionCaption(), false)) return false;
     view_.appendSendLog(cutLongLines(
         text::fromUnicode(QStringLiteral("送信できない行を飛ばしました（%1）: ").arg(reason)) +
-        std::string(lines_[index])));
+        std::string(line)));
     passOver(index);
     saveMemorySoon();
     return true;

@@ -2,8 +2,10 @@
 // waiter, the application's own event loop), for a test that must see the process end. It
 // chooses the log given as its first argument, starts the follow, and closes the window once
 // the number of lines given as its second argument has been delivered, as an operator would in
-// the middle of a backlog. It prints "closed <cursor>" at the close and "ended" when the event
-// loop has returned.
+// the middle of a backlog: by a call, or with a third argument "window-manager" as the close box
+// does it, through the window system (then the fourth argument is the navigator's time limit in
+// ms). It prints "closed <cursor>" at the close, "asked <question>" for every question, and
+// "ended <cursor>" when the event loop has returned.
 //
 // It runs in the Wine prefix and state folder of the test that started it (the test reads the
 // follower's memory there afterwards), so it makes the window itself instead of taking the
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/close_probe_window_system.h"
 #include "app/main_window.h"
 #include "support/fakes.h"
 #include "support/window_rig.h"
@@ -24,11 +27,17 @@ int main(int argc, char* argv[]) {
     if (argc < 3) return 2;
     const QString logPath = QString::fromLocal8Bit(argv[1]);
     const int closeAfter = QByteArray(argv[2]).toInt();
+    const bool byWindowManager = argc > 3 && QByteArray(argv[3]) == "window-manager";
+    const int timeLimitMs = argc > 4 ? QByteArray(argv[4]).toInt() : 5000;
 
     sokuho::test::ServiceSet<sokuho::SystemClock, sokuho::EventLoopWaiter, sokuho::HttpNavigator,
                              sokuho::test::FakePoster, sokuho::test::FakeDialogs>
-        production(5000);
+        production(timeLimitMs);
     production.dialogs.fileAnswers = {logPath};
+    production.dialogs.onAsk = [&] {
+        std::printf("asked %s\n", qPrintable(production.dialogs.questions.last()));
+        std::fflush(stdout);
+    };
 
     sokuho::Services services = production.services();
     MainWindow window(services);
@@ -47,7 +56,13 @@ int main(int argc, char* argv[]) {
         watch.stop();
         std::printf("closed %d\n", window.nextLine());
         std::fflush(stdout);
-        window.close();
+        if (!byWindowManager) {
+            window.close();
+        } else if (!closeAsTheWindowManagerDoes(&window)) {
+            std::printf("no window manager's close here\n");
+            std::fflush(stdout);
+            QCoreApplication::exit(3);
+        }
     });
     watch.start(5);
 

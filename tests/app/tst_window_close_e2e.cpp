@@ -1,10 +1,12 @@
 // Closing the window in the middle of a follow ends the program: the program is run as a process
 // of its own (close_probe: the real window, the production navigator and waiter, its own event
 // loop) against a loopback server on a port this test opened. The line in hand is delivered
-// whole and remembered; nothing is sent after the process has ended.
+// whole and remembered, or, when its send fails, left for the next start without a question;
+// nothing is sent after the process has ended.
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "support/loopback_http_server.h"
@@ -18,9 +20,41 @@ namespace {
 
 constexpr const char* kLogPath = "C:\\ZEFA Apli\\Alpine\\Weblog\\20261215\\race1.txt";
 
-QByteArray line(const LoopbackHttpServer& server, int bib) {
-    return server.baseUrl().toLatin1() + "zefa/pravelon.php?tcode=AL2026121501&zek=" +
-           QByteArray::number(bib).rightJustified(3, '0') + "&status=START-1&run=1";
+QByteArray line(const LoopbackHttpServer& server, int bib, const char* script = "pravelon.php") {
+    return server.baseUrl().toLatin1() + "zefa/" + script +
+           "?tcode=AL2026121501&zek=" + QByteArray::number(bib).rightJustified(3, '0') +
+           "&status=START-1&run=1";
+}
+
+// The probe's run to its end, with the server answering from this process's event loop; what
+// the probe printed.
+QByteArray runProbe(QProcess& program, const QString& command, const QStringList& arguments,
+                    const QString& platform) {
+    sokuho::test::reachLoopbackDirectly();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    program.setProcessEnvironment(env);  // WINEPREFIX and XDG_STATE_HOME of this test included
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(command, arguments);
+    if (!program.waitForStarted()) return "not started";
+
+    QElapsedTimer sinceClose;
+    QByteArray output;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            output += program.readAllStandardOutput();
+            if (!sinceClose.isValid() && output.contains("closed")) sinceClose.start();
+            return program.state() == QProcess::NotRunning;
+        },
+        60'000);
+    output += program.readAllStandardOutput();
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+        return output + "\n(still running after a minute)";
+    }
+    qInfo("the process ended %lld ms after the close", sinceClose.elapsed());
+    return output;
 }
 
 }  // namespace
@@ -29,6 +63,7 @@ class TestWindowCloseE2e : public QObject {
     Q_OBJECT
 private slots:
     void closeDuringABacklogEndsTheProgram();
+    void closeBoxDuringAFailingSendEndsTheProgram();
 };
 
 void TestWindowCloseE2e::closeDuringABacklogEndsTheProgram() {
@@ -40,29 +75,12 @@ void TestWindowCloseE2e::closeDuringABacklogEndsTheProgram() {
     const QString logFile = prefix.writeFile(kLogPath, log);
 
     QProcess program;
-    sokuho::test::reachLoopbackDirectly();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);  // WINEPREFIX and XDG_STATE_HOME of this test included
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(CLOSE_PROBE_PATH), {logFile, QStringLiteral("2")});
-    QVERIFY(program.waitForStarted());
-
-    // The server answers from this process's event loop, so it is run while waiting.
-    QElapsedTimer sinceClose;
-    QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            output += program.readAllStandardOutput();
-            if (!sinceClose.isValid() && output.contains("closed")) sinceClose.start();
-            return program.state() == QProcess::NotRunning;
-        }(),
-        30'000);
-    output += program.readAllStandardOutput();
-    qInfo("the process ended %lld ms after the close", sinceClose.elapsed());
+    const QByteArray output = runProbe(program, QStringLiteral(CLOSE_PROBE_PATH),
+                                       {logFile, QStringLiteral("2")}, QStringLiteral("offscreen"));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(output.contains("closed 2\n"), output.constData());
+    QVERIFY2(!output.contains("asked"), output.constData());
 
     // The line in hand at the close was finished: three lines, each once, in order, and all
     // three remembered for a restart.
@@ -85,6 +103,47 @@ void TestWindowCloseE2e::closeDuringABacklogEndsTheProgram() {
     file.close();
     QCoreApplication::processEvents();
     QCOMPARE(server.receivedTargets().size(), 3);
+}
+
+void TestWindowCloseE2e::closeBoxDuringAFailingSendEndsTheProgram() {
+    // The operator clicks the close box while the third line waits on a server that never
+    // answers. The window manager's close is input to the program, which a send's wait leaves
+    // queued; it must still end the program, without the retry question, once the send has
+    // failed. Run on a virtual X display, where the probe sends itself the window manager's
+    // message.
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfbRun.isEmpty()) QSKIP("xvfb-run is not installed");
+    TempWinePrefix prefix;
+    LoopbackHttpServer server;
+    QVERIFY(server.start());
+    server.setAnswerFor("/zefa/stall.php",
+                        LoopbackHttpServer::Answer::of(LoopbackHttpServer::Mode::Stall));
+    QByteArray log;
+    for (int bib = 1; bib <= 6; ++bib)
+        log += line(server, bib, bib == 3 ? "stall.php" : "pravelon.php") + "\r\n";
+    const QString logFile = prefix.writeFile(kLogPath, log);
+
+    QProcess program;
+    const QByteArray output =
+        runProbe(program, xvfbRun,
+                 {QStringLiteral("-a"), QStringLiteral("-s"),
+                  QStringLiteral("-screen 0 800x600x24"), QStringLiteral(CLOSE_PROBE_PATH), logFile,
+                  QStringLiteral("2"), QStringLiteral("window-manager"), QStringLiteral("1500")},
+                 QStringLiteral("xcb"));
+    if (output.contains("no window manager's close here"))
+        QSKIP("this build cannot send a window manager's close");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("closed 2\n"), output.constData());
+    QVERIFY2(!output.contains("asked"), output.constData());
+    QVERIFY2(output.contains("ended 2\n"), output.constData());
+
+    // The third line went out once and was not answered: left undelivered, so a restart's
+    // resume question goes on there.
+    QCOMPARE(server.receivedTargets().size(), 3);
+    const std::optional<sokuho::FollowCheckpoint> checkpoint = sokuho::loadCheckpoint(logFile);
+    QVERIFY(checkpoint);
+    QCOMPARE(checkpoint->fingerprints.size(), size_t(2));
 }
 
 QTEST_MAIN(TestWindowCloseE2e)

@@ -9,7 +9,8 @@
 // replaced under its name by a shorter and by a longer log of another race; the operator answers
 // Yes and No at the retry prompt (after No, two clicks on the start button), stops between two
 // lines, chooses the file again between two lines, and closes the program in the middle of a
-// backlog and starts it again (the follower made anew, Yes to going on). Every other round sends
+// backlog and starts it again (the follower made anew, Yes to going on); each of these acts may
+// also come while a send fails, and then answers it instead of the prompt. Every other round sends
 // a finished last line after a while ([Follow] SendLastLineAfter). The pauses of the follower
 // really pass, scaled down to a few milliseconds, so the network and the server keep working
 // during them.
@@ -89,16 +90,21 @@ public:
             plan.pop_front();
         }
         server_.setAnswer(answer);
+        last = url;
+        lastFailed = true;
         try {
             real_.navigate(url);
         } catch (...) {
             failed.push_back(url);
             throw;
         }
+        lastFailed = false;
         delivered.push_back(url);
     }
     std::deque<Answer> plan;
     std::vector<std::string> delivered, failed;
+    std::string last;  // the URL of the latest send
+    bool lastFailed = false;
 
 private:
     LoopbackHttpServer& server_;
@@ -178,6 +184,7 @@ private:
     int serial_ = 0;
     std::deque<bool> answers_;  // the operator's next answers at the retry prompt (then Yes)
     int prompts_ = 0;
+    int actsOnFailure_ = 0;  // failed sends that an act of the operator answered first
     int resumes_ = 0;
 
     qint64 totalLines_ = 0, totalFaults_ = 0, totalRestarts_ = 0, totalLost_ = 0,
@@ -351,6 +358,7 @@ void TestFaultRun::faultRun() {
     race_ = round + 1;
     answers_.clear();
     prompts_ = 0;
+    actsOnFailure_ = 0;
     navigator_->delivered.clear();
     navigator_->failed.clear();
     expected_.clear();
@@ -410,6 +418,7 @@ void TestFaultRun::faultRun() {
     const int clicks = int(rng_.bounded(1, 3));
     waiter_.onPump = [&] {
         if (--pumps != 0) return;
+        if (navigator_->lastFailed) ++actsOnFailure_;
         for (int i = 0; i < clicks; ++i) follower_->startStop();
         if (view_.armed) follower_->tick();
     };
@@ -424,6 +433,7 @@ void TestFaultRun::faultRun() {
     pumps = int(rng_.bounded(1, 4));
     waiter_.onPump = [&] {
         if (--pumps != 0) return;
+        if (navigator_->lastFailed) ++actsOnFailure_;
         restartPending_ = true;
         follower_->shutDown();
     };
@@ -504,9 +514,10 @@ void TestFaultRun::faultRun() {
     int inHand = -1, cursorThen = -1;
     waiter_.onPump = [&] {
         if (--pumps != 0) return;
+        if (navigator_->lastFailed) ++actsOnFailure_;
         cursorThen = follower_->nextLine();
-        const QByteArray sent =
-            withoutStamp(QByteArray::fromStdString(navigator_->delivered.back()));
+        // The line in hand: delivered, or failed with the prompt still to come.
+        const QByteArray sent = withoutStamp(QByteArray::fromStdString(navigator_->last));
         for (size_t i = 0; i < model_.size(); ++i)
             if (model_[i].text == sent) inHand = int(i);
         chooseFile();
@@ -547,9 +558,9 @@ void TestFaultRun::faultRun() {
     QCOMPARE(lost, 0);
     QCOMPARE(repeated, 0);
     QCOMPARE(stray, 0);
-    // Every failed send asked the operator; the send log echoes exactly the confirmed sends,
-    // a long line cut as the window shows it.
-    QCOMPARE(prompts_, faults);
+    // Every failed send asked the operator, unless an act of the operator's came first; the send
+    // log echoes exactly the confirmed sends, a long line cut as the window shows it.
+    QCOMPARE(prompts_ + actsOnFailure_, faults);
     std::vector<std::string> shown;
     for (const std::string& url : navigator_->delivered) shown.push_back(cutLongLines(url));
     QCOMPARE(view_.sendLog, shown);

@@ -75,6 +75,8 @@ private slots:
     void readOnlyFolder();
     void sendLastLineAfter_data();
     void sendLastLineAfter();
+    void trustedCertificate_data();
+    void trustedCertificate();
 
 private:
     QString local() const { return prefix_->local(sokuho::iniFilePath()); }
@@ -269,6 +271,30 @@ void TstSettingsStore::sendLastLineAfter() {
     prefix_->writeFile(sokuho::iniFilePath(), before);
     const Settings s = sokuho::readSettings(sokuho::iniFilePath());
     QCOMPARE(s.sendLastLineAfter, read);
+    sokuho::writeSettings(sokuho::iniFilePath(), s);
+    QCOMPARE(contents(local()), before);
+}
+
+void TstSettingsStore::trustedCertificate_data() {
+    QTest::addColumn<QByteArray>("section");  // appended to the twelve keys' file
+    QTest::addColumn<std::string>("read");
+    QTest::newRow("no section: none") << QByteArray() << std::string();
+    QTest::newRow("a Windows path")
+        << QByteArray("\r\n[link]\r\ntrustedcertificate = C:\\ZEFA Apli\\Alpine\\board.pem\r\n")
+        << std::string("C:\\ZEFA Apli\\Alpine\\board.pem");
+    QTest::newRow("a quoted path in a Japanese folder")
+        << "\r\n[Link]\r\nTrustedCertificate=\"C:\\" + sj("会場") + "\\board.pem\"\r\n"
+        << "C:\\" + sokuho::text::cp932("会場") + "\\board.pem";
+}
+
+// Only read: a close writes the window's keys and leaves the section as the operator wrote it.
+void TstSettingsStore::trustedCertificate() {
+    QFETCH(QByteArray, section);
+    QFETCH(std::string, read);
+    const QByteArray before = twelveKeysFile("https://127.0.0.1:8443/zefa/") + section;
+    prefix_->writeFile(sokuho::iniFilePath(), before);
+    const Settings s = sokuho::readSettings(sokuho::iniFilePath());
+    QCOMPARE(s.trustedCertificate, read);
     sokuho::writeSettings(sokuho::iniFilePath(), s);
     QCOMPARE(contents(local()), before);
 }

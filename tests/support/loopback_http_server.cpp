@@ -1,5 +1,6 @@
 #include "support/loopback_http_server.h"
 
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -71,14 +72,29 @@ QByteArray LoopbackHttpServer::Request::header(const QByteArray& name) const {
     return {};
 }
 
-LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent) {
-    connect(&server_, &QTcpServer::newConnection, this, &LoopbackHttpServer::onNewConnection);
-}
+LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent) {}
 
 bool LoopbackHttpServer::start(const QHostAddress& address) {
+    return listen(std::make_unique<QTcpServer>(), address);
+}
+
+bool LoopbackHttpServer::startTls(const QSslConfiguration& tls, const QHostAddress& address) {
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    connect(server.get(), &QSslServer::errorOccurred, this,
+            [this](QSslSocket*, QAbstractSocket::SocketError) { ++failedHandshakes_; });
+    tls_ = true;
+    return listen(std::move(server), address);
+}
+
+bool LoopbackHttpServer::listen(std::unique_ptr<QTcpServer> server, const QHostAddress& address) {
+    server_ = std::move(server);
     address_ = address;
-    if (!server_.listen(address, 0)) return false;
-    port_ = server_.serverPort();
+    // A TLS connection is pending only once its handshake has passed.
+    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this,
+            &LoopbackHttpServer::onNewConnection);
+    if (!server_->listen(address, 0)) return false;
+    port_ = server_->serverPort();
     return true;
 }
 
@@ -89,15 +105,18 @@ QString LoopbackHttpServer::host() const {
 }
 
 QString LoopbackHttpServer::baseUrl() const {
-    return QStringLiteral("http://%1:%2/").arg(host()).arg(port_);
+    return QStringLiteral("%1://%2:%3/")
+        .arg(tls_ ? QStringLiteral("https") : QStringLiteral("http"), host())
+        .arg(port_);
 }
 
 void LoopbackHttpServer::setAnswer(const Answer& answer) {
     defaultAnswer_ = answer;
+    if (!server_) return;
     if (answer.mode == Mode::Refuse)
-        server_.close();
-    else if (port_ != 0 && !server_.isListening())
-        server_.listen(address_, port_);
+        server_->close();
+    else if (port_ != 0 && !server_->isListening())
+        server_->listen(address_, port_);
 }
 
 void LoopbackHttpServer::setAnswerFor(const QByteArray& path, const Answer& answer) {
@@ -111,7 +130,7 @@ QList<QByteArray> LoopbackHttpServer::receivedTargets() const {
 }
 
 void LoopbackHttpServer::onNewConnection() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
         ++connections_;
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         auto buffer = std::make_shared<QByteArray>();

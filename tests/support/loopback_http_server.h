@@ -1,8 +1,9 @@
 #pragma once
 // A small HTTP server inside the test process, on a loopback address and a port the system
-// picks. It runs in the test's own event loop: the clients under test wait in local event
-// loops, so the server answers while they wait. Every request is recorded with its raw bytes;
-// the answer follows a script set per server or per path.
+// picks, plain or over TLS (Qt's QSslServer, with a certificate the test made). It runs in the
+// test's own event loop: the clients under test wait in local event loops, so the server answers
+// while they wait. Every request is recorded with its raw bytes; the answer follows a script set
+// per server or per path.
 
 #include <QByteArray>
 #include <QHash>
@@ -10,8 +11,10 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QString>
 #include <QTcpServer>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -94,10 +97,13 @@ public:
 
     // Listens on a port the system picks. False when the address is not available.
     bool start(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
+    // The same over TLS, with the server's certificate and key in `tls`.
+    bool startTls(const QSslConfiguration& tls,
+                  const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     quint16 port() const { return port_; }
     // "127.0.0.1" or "[::1]"
     QString host() const;
-    // "http://127.0.0.1:<port>/"
+    // "http://127.0.0.1:<port>/", or "https://..." over TLS
     QString baseUrl() const;
     std::string baseUrlBytes() const { return baseUrl().toStdString(); }
 
@@ -114,16 +120,21 @@ public:
         return std::exchange(requests_, {});
     }
     QList<QByteArray> receivedTargets() const;
+    // Connections taken (over TLS: those whose handshake passed), and those whose handshake
+    // failed.
     int connectionCount() const { return connections_; }
+    int failedHandshakes() const { return failedHandshakes_; }
 
 private:
+    bool listen(std::unique_ptr<QTcpServer> server, const QHostAddress& address);
     void onNewConnection();
     void onData(class QTcpSocket* socket, QByteArray& buffer);
     void answer(class QTcpSocket* socket, qsizetype index);
     void markAnswered(qsizetype index, const QByteArray& bytes);
     static void keepSendingBody(class QTcpSocket* socket, qint64 limit);
 
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
+    bool tls_ = false;
     QHostAddress address_;
     quint16 port_ = 0;
     Answer defaultAnswer_;
@@ -131,6 +142,7 @@ private:
     QList<Request> requests_;
     qsizetype firstIndex_ = 0;  // the running number of requests_[0]
     int connections_ = 0;
+    int failedHandshakes_ = 0;
 };
 
 // Clears the proxy settings of the environment, so that requests to a loopback server go to it

@@ -216,11 +216,9 @@ void TstHttpPoster::failsOn() {
 }
 
 void TstHttpPoster::refusesBeforeSendingAByte_data() {
-    QTest::addColumn<std::string>("url");  // "@" stands for 127.0.0.1:<port>
+    QTest::addColumn<std::string>("url");  // ":0/" stands for the server's port
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("https") << std::string("https://@/zefa/KivratTextMSG.php?send=9:05:07")
-                           << "https is not supported";
     QTest::newRow("CR LF in the host")
         << std::string("http://127.0.0.1\r\nX-Injected: 1\r\n:0/zefa/KivratTextMSG.php")
         << "refused";
@@ -231,8 +229,6 @@ void TstHttpPoster::refusesBeforeSendingAByte_data() {
 void TstHttpPoster::refusesBeforeSendingAByte() {
     QFETCH(std::string, url);
     QFETCH(QString, reason);
-    const std::string where = "127.0.0.1:" + std::to_string(server_->port());
-    for (std::size_t at; (at = url.find('@')) != std::string::npos;) url.replace(at, 1, where);
     // The port in the refused rows is the server's too, so any byte would be seen there.
     for (std::size_t at; (at = url.find(":0/")) != std::string::npos;)
         url.replace(at, 3, ':' + std::to_string(server_->port()) + '/');

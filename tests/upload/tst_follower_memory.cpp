@@ -91,6 +91,7 @@ private slots:
     void checkpointThatCannotBeWritten();
     void damagedCheckpointIsIgnored();
     void closeDuringABacklog();
+    void closeDuringAFailedSend();
     void longLineIsShownCut();
     void cutOfShownLines_data();
     void cutOfShownLines();
@@ -265,32 +266,48 @@ void TestFollowerMemory::lineNoRetryCanMend_data() {
     QTest::addColumn<QByteArray>("bad");
     QTest::addColumn<bool>("futile");
     QTest::addColumn<bool>("answer");
+    // Beside the retry prompt, what the send log says of the failure; empty for nothing.
     const QByteArray file = "file:///C:/ZEFA%20Apli/x.txt?tcode=AL2026121501&zek=002";
     const QByteArray blankHost = "http://127.0.0.1 x/zefa/pravelon.php?tcode=AL2026121501&zek=002";
     const QByteArray refused = line(2) + "&refuse";
-    QTest::newRow("file: line, Yes goes on") << file << true << true;
-    QTest::newRow("file: line, No halts") << file << true << false;
-    QTest::newRow("host refused before sending, Yes") << blankHost << true << true;
-    QTest::newRow("host refused before sending, No") << blankHost << true << false;
-    QTest::newRow("refused connection: the retry prompt") << refused << false << false;
+    QTest::addColumn<QString>("note");
+    QTest::newRow("file: line, Yes goes on") << file << true << true << QString();
+    QTest::newRow("file: line, No halts") << file << true << false << QString();
+    QTest::newRow("host refused before sending, Yes") << blankHost << true << true << QString();
+    QTest::newRow("host refused before sending, No") << blankHost << true << false << QString();
+    QTest::newRow("refused connection: the retry prompt") << refused << false << false << QString();
     const QByteArray notFound = line(2) + "&status404";
-    QTest::newRow("server refuses for good (404), Yes goes on") << notFound << true << true;
-    QTest::newRow("server refuses for good (404), No halts") << notFound << true << false;
+    QTest::newRow("server refuses for good (404), Yes goes on")
+        << notFound << true << true << QString();
+    QTest::newRow("server refuses for good (404), No halts")
+        << notFound << true << false << QString();
     QTest::newRow("server busy (503): the retry prompt")
-        << line(2) + "&status503" << false << false;
+        << line(2) + "&status503" << false << false << QString();
+    // Retrying passes only once the operator has mended the trust: he must read why.
+    QTest::newRow("certificate not verified: the retry prompt, the reason on the send log")
+        << line(2) + "&untrusted" << false << true
+        << QStringLiteral(
+               "送信に失敗しました（secure connection to 127.0.0.1 failed: "
+               "The certificate is self-signed, and untrusted）: ");
 }
 
 void TestFollowerMemory::lineNoRetryCanMend() {
     QFETCH(QByteArray, bad);
     QFETCH(bool, futile);
     QFETCH(bool, answer);
+    QFETCH(QString, note);
     test::TempWinePrefix prefix;
     Run run(prefix);
     // The real check of a URL before anything is sent, and a server that refuses one line.
-    run.fakes.navigator.onNavigate = [](const std::string& url) {
+    bool mended = false;
+    run.fakes.navigator.onNavigate = [&mended](const std::string& url) {
         splitHttpUrl(url);
         if (url.find("&refuse") != std::string::npos)
             throw Error(QStringLiteral("connection refused"));
+        if (url.find("&untrusted") != std::string::npos && !mended)
+            throw SendFailure(QStringLiteral("secure connection to 127.0.0.1 failed: The "
+                                             "certificate is self-signed, and untrusted"),
+                              SendFailureKind::NeedsMending);
         if (url.find("&status404") != std::string::npos)
             throw statusFailure(404, QStringLiteral("Not Found"));
         if (url.find("&status503") != std::string::npos)
@@ -309,6 +326,19 @@ void TestFollowerMemory::lineNoRetryCanMend() {
         QCOMPARE(question, QStringLiteral("送信に失敗しました、リトライしますか？"));
         QCOMPARE(run.fakes.dialogs.yesDefaults, QList<bool>{true});
         QCOMPARE(run.follower.nextLine(), 1);
+        QCOMPARE(run.view.armed, answer);
+        if (note.isEmpty()) {
+            QCOMPARE(run.view.sendLog.size(), size_t(1));
+            return;
+        }
+        QCOMPARE(run.view.sendLog.size(), size_t(2));
+        QCOMPARE(text::toUnicode(run.view.sendLog[1]), note + QString::fromLatin1(bad));
+        // Mended and retried: the line goes, and the note stays where it was.
+        mended = true;
+        run.follower.tick();
+        QCOMPARE(run.sent(), (QList<QByteArray>{line(1), bad, line(3)}));
+        QCOMPARE(run.view.sendLog.size(), size_t(4));
+        QCOMPARE(text::toUnicode(run.view.sendLog[1]), note + QString::fromLatin1(bad));
         return;
     }
     QVERIFY2(question.startsWith(QStringLiteral("この行は送信できません（")) &&
@@ -412,6 +442,39 @@ void TestFollowerMemory::closeDuringABacklog() {
     again.follower.startStop();
     again.follower.tick();
     QCOMPARE(again.sent(), race({3, 4, 5}));
+}
+
+void TestFollowerMemory::closeDuringAFailedSend() {
+    // The close comes while a send fails: the window system hands it over as input, which waits
+    // for a pump, and the pump before the retry prompt is the first. No question; the line is
+    // left undelivered.
+    test::TempWinePrefix prefix;
+    {
+        Run run(prefix);
+        run.write(race({1, 2, 3, 4}));
+        run.chooseAndStart();
+        run.fakes.navigator.failWhen = [](const std::string& url) {
+            return url.find("zek=002") != std::string::npos;
+        };
+        int pumps = 0;
+        run.fakes.waiter.onPump = [&] {
+            if (++pumps == 2) run.follower.shutDown();
+        };
+        run.follower.tick();
+        QVERIFY(run.fakes.dialogs.questions.isEmpty());
+        QCOMPARE(run.fakes.navigator.urls.size(), size_t(2));
+        QCOMPARE(run.sent(), race({1}));
+        QCOMPARE(run.follower.nextLine(), 1);
+        QVERIFY(!run.view.armed);
+    }
+    // Started again: the resume question goes on at the line that failed.
+    Run again(prefix);
+    again.choose(true);
+    QCOMPARE(again.fakes.dialogs.questions,
+             QStringList{QStringLiteral("前回は 1 行まで送信済みです。続きから送信しますか？")});
+    again.follower.startStop();
+    again.follower.tick();
+    QCOMPARE(again.sent(), race({2, 3}));
 }
 
 void TestFollowerMemory::longLineIsShownCut() {

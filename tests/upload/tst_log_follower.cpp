@@ -74,6 +74,8 @@ private slots:
     void pauseBeforeNextStarter();
     void sendFailure_data();
     void sendFailure();
+    void actDuringAFailedSend_data();
+    void actDuringAFailedSend();
     void unreadableFile_data();
     void unreadableFile();
     void noFileChosen();
@@ -356,8 +358,9 @@ void TestLogFollower::sendFailure() {
     QCOMPARE(rig.view.summaries.size(), size_t(1));
     QCOMPARE(rig.view.armed, retry);
     QCOMPARE(rig.view.caption, captionSending());
-    // The prompt came right after the failed send: no pause or pump for that line.
-    QCOMPARE(rig.fakes.waiter.waits, (std::vector<int>{500, -1, 500}));
+    // The prompt came right after the failed send and one pump, which lets what the operator did
+    // meanwhile come first: no pause for that line.
+    QCOMPARE(rig.fakes.waiter.waits, (std::vector<int>{500, -1, 500, -1}));
 
     if (!retry) {
         // Halted: the first click shows the stop state, the second starts again.
@@ -373,6 +376,45 @@ void TestLogFollower::sendFailure() {
              (std::vector<std::string>{sent(lines[0], "9:05:07"), sent(lines[1], "9:05:08"),
                                        sent(lines[1], "9:05:09"), sent(lines[2], "9:05:10")}));
     QCOMPARE(rig.follower.nextLine(), 3);
+}
+
+void TestLogFollower::actDuringAFailedSend_data() {
+    QTest::addColumn<int>("act");  // 1: stop, 2: stop and start again, 3: another file chosen
+    QTest::newRow("stopped") << 1;
+    QTest::newRow("stopped and started again") << 2;
+    QTest::newRow("another file chosen") << 3;
+}
+
+void TestLogFollower::actDuringAFailedSend() {
+    // Input given while a send was under way waits for a pump; when the send fails, that pump
+    // comes before the retry prompt, and what the operator did answers it.
+    QFETCH(int, act);
+    Rig rig;
+    const QList<QByteArray> lines{reportLine(1), reportLine(2), reportLine(3)};
+    rig.followAndStart(joined(lines));
+    const char* otherPath = "C:\\ZEFA Apli\\Alpine\\Weblog\\20261215\\race2.txt";
+    rig.write(joined({reportLine(21), reportLine(22)}), otherPath);
+    rig.fakes.navigator.failWhen = [](const std::string& url) {
+        return url.find("zek=002") != std::string::npos;
+    };
+    int pumps = 0;
+    rig.fakes.waiter.onPump = [&] {
+        if (++pumps != 2) return;
+        if (act == 3) {
+            rig.fakes.dialogs.fileAnswers = {rig.prefix.local(otherPath)};
+            chooseLogFile(rig.view, rig.follower, rig.fakes.services());
+            return;
+        }
+        for (int i = 0; i < act; ++i) rig.follower.startStop();
+    };
+
+    rig.follower.tick();
+
+    QVERIFY(rig.fakes.dialogs.questions.isEmpty());
+    QCOMPARE(rig.fakes.navigator.sent.size(), size_t(1));
+    QCOMPARE(rig.view.armed, act == 2);
+    QCOMPARE(rig.view.caption, act == 2 ? captionSending() : captionStartSending());
+    QCOMPARE(rig.follower.nextLine(), act == 3 ? 0 : 1);
 }
 
 void TestLogFollower::unreadableFile_data() {

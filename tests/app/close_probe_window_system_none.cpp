@@ -1,0 +1,5 @@
+#include "app/close_probe_window_system.h"
+
+bool closeAsTheWindowManagerDoes(QWidget*) {
+    return false;
+}

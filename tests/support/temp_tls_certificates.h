@@ -1,0 +1,41 @@
+#pragma once
+// Throwaway certificates for a TLS server inside a test, made by openssl in a temporary folder
+// that goes with the object: a certificate authority of the test's own (in no system store), and
+// server certificates signed by it or by themselves, for the names the test gives.
+
+#include <QSslConfiguration>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace sokuho::test {
+
+class TempTlsCertificates {
+public:
+    struct Server {
+        QString certificateFile, keyFile;  // PEM
+        QSslConfiguration configuration;   // for the server's side, certificate and key set
+    };
+
+    // Makes the authority; ok() says whether that worked (openssl is there and ran).
+    TempTlsCertificates();
+    bool ok() const { return !caFile_.isEmpty(); }
+    QString error() const { return error_; }
+
+    // The authority's certificate (PEM), the file a client is told to trust.
+    QString caFile() const { return caFile_; }
+
+    // A server certificate for `altNames` in openssl's subjectAltName form
+    // ("IP:127.0.0.1,DNS:localhost"), signed by the authority, or by its own key when
+    // `selfSigned`. `name` names its files. An empty certificate file when openssl failed.
+    Server server(const QString& name, const QString& altNames, bool selfSigned = false);
+
+private:
+    bool openssl(const QStringList& arguments);
+
+    QTemporaryDir dir_;
+    QString caFile_, caKey_;
+    QString error_;
+    int serial_ = 1;
+};
+
+}  // namespace sokuho::test
