@@ -1,6 +1,7 @@
 #include "board/http/bounded_tcp_server.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 
 #include "platform/ascii.h"
 
@@ -79,7 +80,7 @@ void ConnectionGuard::onReadyRead() {
     if (webSocket_) return;
     if (draining_) {
         drained_ += socket_->readAll().size();
-        if (drained_ > 16 * server_->limits().maxBody) socket_->abort();
+        if (drained_ > drainLimit_) socket_->abort();
         return;
     }
     const qint64 fresh = socket_->bytesAvailable();
@@ -100,10 +101,16 @@ void ConnectionGuard::onReadyRead() {
         return;
     }
     const qint64 announced = announcedLength(head);
-    if (announced > limits.maxBody || pending_ > mostARequestHolds) reject();
+    if (announced > limits.maxBody || pending_ > mostARequestHolds) reject(announced);
 }
 
-void ConnectionGuard::reject() {
+void ConnectionGuard::reject(qint64 announced) {
+    // A reset while the client still sends can destroy the answer before it is read, so a body
+    // whose length was announced is drained whole (up to 64 MiB, for at most the drain time).
+    const RequestLimits& limits = server_->limits();
+    const qint64 bodyBound =
+        std::min<qint64>(std::max<qint64>(announced, 16 * limits.maxBody), 64 * 1024 * 1024);
+    drainLimit_ = bodyBound + limits.maxTarget + limits.maxHeaders;
     draining_ = true;
     drained_ = socket_->readAll().size();
     static const QByteArray text = "413 request body over 64 KiB\n";

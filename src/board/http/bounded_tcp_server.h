@@ -57,7 +57,7 @@ public:
 
 private:
     void onReadyRead();
-    void reject();
+    void reject(qint64 announced);
 
     QTcpSocket* socket_;
     QPointer<BoundedTcpServer> server_;
@@ -65,6 +65,7 @@ private:
     bool loopback_;
     qint64 pending_ = 0;
     qint64 drained_ = 0;
+    qint64 drainLimit_ = 0;
     bool draining_ = false;
     bool webSocket_ = false;
     QTimer timer_;
