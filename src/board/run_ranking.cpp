@@ -4,6 +4,7 @@
 
 #include "board/race_time.h"
 #include "board/run_times.h"
+#include "platform/cp932_text.h"
 
 namespace sokuho::board {
 
@@ -36,7 +37,8 @@ RankedRow finishRow(const BibRecord& rec, int run, const RunRecord* earlier) {
     row.bib = rec.bib;
     row.changedMs = rec.changedMs;
     const RunTime own = runTime(rec.times, run);
-    row.time = QString::fromStdString(own.text);
+    // An unreadable time is shown as sent, which is CP932 like every field of a report.
+    row.time = text::toUnicode(own.text);
     if (!totalAddsRun(run)) {
         row.rankedByMs = own.ms;
         return row;
@@ -46,7 +48,7 @@ RankedRow finishRow(const BibRecord& rec, int run, const RunRecord* earlier) {
         one && one->status == BibStatus::Finished) {
         const RunTime first = runTime(one->times, earlier->run);
         firstRunMs = first.ms;
-        row.run1 = QString::fromStdString(first.text);
+        row.run1 = text::toUnicode(first.text);
         row.changedMs = std::max(row.changedMs, one->changedMs);
     }
     row.rankedByMs = secondRunTotal(firstRunMs, rec.times);

@@ -122,6 +122,11 @@ void TstStandings::ranksTheRun_data() {
         << " / out 003 DNS, 007 DNF, 012 DSQ";
     QTest::newRow("an unreadable time stays, unranked and raw, after the ranked")
         << QStringList{"fin 1 002 _:__.__", "fin 1 001 1:05.00"} << 1 << "1 001 1:05.00 | - 002 .";
+    QTest::newRow("an unreadable time in Japanese is shown as sent, not as broken bytes")
+        << QStringList{"fin 1 001 1:05.00",
+                       "raw tcode=AL2026121501&zek=002&st1=計測中&st2=&ttime=計測中&run=1"
+                       "&status=FINISH1"}
+        << 1 << "1 001 1:05.00 | - 002 計測中";
     QTest::newRow("next starter, on course in start order, cleared as they go")
         << QStringList{"next 1 001",  "start 1 001", "next 1 002",
                        "start 1 002", "next 1 003",  "fin 1 001 0:50.00"}
