@@ -69,21 +69,15 @@ int main(int argc, char* argv[]) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const double megabytes = argc > 2 ? std::atof(argv[2]) : 10.0;
     const auto targetBytes = static_cast<qint64>(std::max(0.001, megabytes) * 1e6);
-    bench::useOffscreenUnlessSet();
-    QApplication app(argc, argv);
-
-    test::LoopbackHttpServer server;
-    if (!server.start()) {
-        std::fprintf(stderr, "no loopback port\n");
-        return 1;
-    }
-
-    WindowRig rig;
+    bench::WindowBench setup(argc, argv);
+    if (!setup.serverStarted()) return 1;
+    test::LoopbackHttpServer& server = setup.server;
+    WindowRig& rig = setup.rig;
     // Lines until the log holds about 10 MB; every report URL points at our own server.
     QByteArray log;
     int lines = 0;
     {
-        const WeblogLines shape("127.0.0.1:" + QByteArray::number(server.port()), 100'000);
+        const WeblogLines shape(setup.serverHost(), 100'000);
         while (log.size() < targetBytes) log += shape.line(lines++);
     }
     const QString path = rig.writeLog(log);

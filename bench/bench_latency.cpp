@@ -125,17 +125,11 @@ bool runPeer(test::LoopbackHttpServer& server, const WeblogLines& shape, int cou
 
 int main(int argc, char* argv[]) {
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
-    bench::useOffscreenUnlessSet();
-    QApplication app(argc, argv);
-
-    test::LoopbackHttpServer server;
-    if (!server.start()) {
-        std::fprintf(stderr, "no loopback port\n");
-        return 1;
-    }
-
-    WindowRig rig;
-    const WeblogLines shape("127.0.0.1:" + QByteArray::number(server.port()), 600);
+    bench::WindowBench setup(argc, argv);
+    if (!setup.serverStarted()) return 1;
+    test::LoopbackHttpServer& server = setup.server;
+    WindowRig& rig = setup.rig;
+    const WeblogLines shape(setup.serverHost(), 600);
     const QString path = rig.writeLog(shape.line(0));
     if (!rig.start() || !rig.follow(path)) {
         std::fprintf(stderr, "the window did not start following the log\n");

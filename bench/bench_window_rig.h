@@ -7,6 +7,8 @@
 // large log first catches up with pauses of zero and a navigator that answers at once, then
 // both are switched back to production before anything is measured.
 
+#include <QApplication>
+#include <QByteArray>
 #include <QString>
 #include <cstdio>
 #include <deque>
@@ -88,5 +90,30 @@ struct BenchServices : test::ServiceSet<SystemClock, SwitchableWaiter, Switchabl
 };
 
 using WindowRig = test::WindowRig<BenchServices>;
+
+// What every window benchmark starts with: the application (offscreen unless a platform is
+// set), a report server of our own on 127.0.0.1, and the window rig.
+struct WindowBench {
+    WindowBench(int& argc, char** argv) : app(offscreenUnlessSet(argc), argv) {}
+
+    // False, said on stderr, when no loopback port could be had.
+    bool serverStarted() {
+        if (server.start()) return true;
+        std::fprintf(stderr, "no loopback port\n");
+        return false;
+    }
+    // Host and port for the report URLs of a web log.
+    QByteArray serverHost() const { return "127.0.0.1:" + QByteArray::number(server.port()); }
+
+    QApplication app;
+    test::LoopbackHttpServer server;
+    WindowRig rig;
+
+private:
+    static int& offscreenUnlessSet(int& argc) {
+        useOffscreenUnlessSet();
+        return argc;
+    }
+};
 
 }  // namespace sokuho::bench
