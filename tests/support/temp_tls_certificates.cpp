@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QStandardPaths>
 
 namespace sokuho::test {
 
@@ -20,6 +21,10 @@ QByteArray readAll(const QString& path) {
 }
 
 }  // namespace
+
+bool TempTlsCertificates::available() {
+    return !QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty();
+}
 
 TempTlsCertificates::TempTlsCertificates() {
     const QString cert = dir_.filePath(QStringLiteral("ca.pem"));

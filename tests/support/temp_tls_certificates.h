@@ -16,6 +16,9 @@ public:
         QSslConfiguration configuration;   // for the server's side, certificate and key set
     };
 
+    // Whether openssl can be run here at all (a test without it is skipped, not failed).
+    static bool available();
+
     // Makes the authority; ok() says whether that worked (openssl is there and ran).
     TempTlsCertificates();
     bool ok() const { return !caFile_.isEmpty(); }

@@ -89,6 +89,7 @@ private:
 void TstHttpsTransport::initTestCase() {
     sokuho::test::reachLoopbackDirectly();
     if (!QSslSocket::supportsSsl()) QSKIP("no TLS library on this machine");
+    if (!TempTlsCertificates::available()) QSKIP("openssl is not installed");
     certificates_ = std::make_unique<TempTlsCertificates>();
     QVERIFY2(certificates_->ok(), qPrintable(certificates_->error()));
     board_ = certificates_->server(QStringLiteral("board"),
