@@ -130,8 +130,8 @@ int main(int argc, char* argv[]) {
     // The CPU of the ticks themselves: from the timer's event (an event filter sees it before
     // the window's handler) to the end of the window's handler (a later connection runs after).
     TickMeter meter;
-    rig.window->timer1()->installEventFilter(&meter);
-    QObject::connect(rig.window->timer1(), &QTimer::timeout, [&] { meter.tickEnded(); });
+    rig.window->followTimer()->installEventFilter(&meter);
+    QObject::connect(rig.window->followTimer(), &QTimer::timeout, [&] { meter.tickEnded(); });
     const int requestsBefore = static_cast<int>(server.requests().size());
     const int lineBefore = rig.window->nextLine();
 

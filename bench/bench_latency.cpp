@@ -149,7 +149,7 @@ int main(int argc, char* argv[]) {
     for (int k = 0; k < count; ++k) {
         // The follower is idle between two ticks: its timer runs and the tick that sent the
         // previous line has ended.
-        if (!bench::runUntil([&] { return rig.window->timer1()->isActive(); }, 30'000, 1)) {
+        if (!bench::runUntil([&] { return rig.window->followTimer()->isActive(); }, 30'000, 1)) {
             std::fprintf(stderr, "the follower did not come back to idle\n");
             return 1;
         }

@@ -13,8 +13,8 @@
 #include <QWindow>
 #include <cstdio>
 
+#include "app/main_window.h"
 #include "app/production_services.h"
-#include "app/tfwebmain.h"
 #include "bench/bench_support.h"
 #include "platform/app_title.h"
 #include "support/temp_wine_prefix.h"
@@ -61,7 +61,7 @@ int main(int argc, char* argv[]) {
     installQtJapanese(app);
     ProductionServices production(sokuho::applicationTitle(QString::fromLocal8Bit(argv[0])));
 
-    TFwebmain window(production.services());
+    MainWindow window(production.services());
     production.setDialogParent(&window);
     FirstShow first(clock, window);
     app.installEventFilter(&first);

@@ -1,7 +1,7 @@
 #include <QApplication>
 
+#include "app/main_window.h"
 #include "app/production_services.h"
-#include "app/tfwebmain.h"
 #include "platform/app_title.h"
 #include "platform/heap_pages.h"
 
@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
     // The caption of the message and error boxes; the main window carries the taskbar button.
     ProductionServices production(sokuho::applicationTitle(QString::fromLocal8Bit(argv[0])));
 
-    TFwebmain window(production.services());
+    MainWindow window(production.services());
     production.setDialogParent(&window);
     window.show();
     return app.exec();

@@ -17,23 +17,23 @@ WindowMessages::WindowMessages(const MessageControls& controls, sokuho::Services
     for (std::size_t i = 0; i < c_.freeTextButtons.size(); ++i) {
         const EditField* field = c_.freeTexts[i];
         sokuho::connectHandler(c_.freeTextButtons[i], &TCuteButton::clicked, this, dialogs,
-                               [this, field] { CtBm1Click(field); });
+                               [this, field] { sendFreeText(field); });
     }
     sokuho::connectHandler(c_.cancelButton, &TCuteButton::clicked, this, dialogs,
-                           [this] { CtBm1Click(nullptr); });
+                           [this] { sendFreeText(nullptr); });
     sokuho::connectHandler(c_.fixedTextButton, &TCuteButton::clicked, this, dialogs,
-                           [this] { CuteButton2Click(); });
+                           [this] { sendFixedText(); });
 }
 
 WindowMessages::~WindowMessages() = default;
 
-void WindowMessages::CtBm1Click(const EditField* freeText) {
+void WindowMessages::sendFreeText(const EditField* freeText) {
     // The field as it reads now, typed but not yet left: what the operator sees is sent.
     const std::string text = freeText ? sokuho::text::fromUnicode(freeText->text()) : "";
     sendAlone([&] { sokuho::sendFreeText(text, *this, *c_.urls.targetUrl, services_); });
 }
 
-void WindowMessages::CuteButton2Click() {
+void WindowMessages::sendFixedText() {
     const int chosen = c_.fixedTexts->itemIndex();
     std::optional<std::string> text;
     if (chosen >= 0) text = sokuho::text::fromUnicode(c_.fixedTexts->itemText(chosen));

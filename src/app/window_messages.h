@@ -30,11 +30,6 @@ public:
     WindowMessages(const MessageControls& controls, sokuho::Services& services);
     ~WindowMessages() override;
 
-    // The one click handler of the eight free text buttons and the cancel button: the field
-    // whose text is sent, none for the cancel button.
-    void CtBm1Click(const EditField* freeText);
-    void CuteButton2Click();
-
     // A send lets the window handle waiting input before it ends, so a click on another send
     // button or a close can arrive while it still runs. The click is refused with a message;
     // the close is carried out once the send has ended.
@@ -46,6 +41,10 @@ public:
     void setReportUrlField(const std::string& url) override;
 
 private:
+    // The one click handler of the eight free text buttons and the cancel button: the field
+    // whose text is sent, none for the cancel button.
+    void sendFreeText(const EditField* freeText);
+    void sendFixedText();
     void sendAlone(const std::function<void()>& send);
 
     const MessageControls c_;

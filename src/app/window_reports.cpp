@@ -28,44 +28,44 @@ WindowReports::WindowReports(const ReportControls& controls, sokuho::Services& s
     for (std::size_t i = 0; i < c_.reportButtons.size(); ++i) {
         const auto kind = static_cast<ReportKind>(i);
         sokuho::connectHandler(c_.reportButtons[i], &TCuteButton::clicked, this, dialogs,
-                               [this, kind] { CtBstartClick(kind); });
+                               [this, kind] { sendReport(kind); });
     }
     sokuho::connectHandler(c_.designateButton, &TCuteButton::clicked, this, dialogs,
-                           [this] { CuteButton3Click(); });
-    sokuho::connectKeyHandler(
-        c_.urls.directUrl, this, dialogs,
-        [this](int& key, Qt::KeyboardModifiers shift) { Edit5KeyDown(key, shift); });
-    sokuho::connectKeyHandler(
-        c_.urls.reportUrl, this, dialogs,
-        [this](int& key, Qt::KeyboardModifiers shift) { Edit6KeyDown(key, shift); });
-    sokuho::connectKeyHandler(
-        c_.raceCode, this, dialogs,
-        [this](int& key, Qt::KeyboardModifiers shift) { Edit7KeyDown(key, shift); });
+                           [this] { designateRace(); });
+    const std::pair<EditField*, void (WindowReports::*)(int)> keyHandlers[] = {
+        {c_.urls.directUrl, &WindowReports::sendDirectUrlOnEnter},
+        {c_.urls.reportUrl, &WindowReports::resendReportUrl},
+        {c_.raceCode, &WindowReports::designateRaceOnEnter},
+    };
+    for (const auto& [field, handler] : keyHandlers)
+        sokuho::connectKeyHandler(
+            field, this, dialogs,
+            [this, handler](int& key, Qt::KeyboardModifiers) { (this->*handler)(key); });
 }
 
 WindowReports::~WindowReports() = default;
 
 // --- Handlers ------------------------------------------------------------------------------
 
-void WindowReports::CtBstartClick(ReportKind kind) {
+void WindowReports::sendReport(ReportKind kind) {
     sokuho::sendStatusReport(kind, *this, *c_.urls.targetUrl, services_);
 }
 
-void WindowReports::CuteButton3Click() {
+void WindowReports::designateRace() {
     sokuho::designateRace(*this, *c_.urls.targetUrl, services_);
 }
 
-void WindowReports::Edit7KeyDown(int& key, Qt::KeyboardModifiers) {
+void WindowReports::designateRaceOnEnter(int key) {
     // The button's own click, so the race designation runs exactly as from the mouse.
     if (isEnter(key)) c_.designateButton->click();
 }
 
-void WindowReports::Edit5KeyDown(int& key, Qt::KeyboardModifiers) {
+void WindowReports::sendDirectUrlOnEnter(int key) {
     if (!isEnter(key)) return;
     sokuho::directSend(sokuho::text::fromUnicode(c_.urls.directUrl->text()), services_);
 }
 
-void WindowReports::Edit6KeyDown(int&, Qt::KeyboardModifiers) {
+void WindowReports::resendReportUrl(int) {
     // Every key, whatever it is: the key-down arrives before the field changes its text, so the
     // text sent is the one from before this key.
     sokuho::resend(sokuho::text::fromUnicode(c_.urls.reportUrl->text()), services_);
@@ -102,7 +102,7 @@ int WindowReports::bibValue(ReportKind kind) {
 }
 
 std::string WindowReports::timeFieldText() {
-    return sokuho::text::fromUnicode(c_.finishTime->vclText());
+    return sokuho::text::fromUnicode(c_.finishTime->textWithSpaces());
 }
 
 void WindowReports::focusNoRunTarget() {

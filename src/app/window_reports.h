@@ -41,14 +41,6 @@ public:
     WindowReports(const ReportControls& controls, sokuho::Services& services);
     ~WindowReports() override;
 
-    // The one click handler of the six report buttons; the button decides the report.
-    void CtBstartClick(sokuho::ReportKind kind);
-    void CuteButton3Click();
-    // None of the key handlers consumes the key: the field handles it afterwards as usual.
-    void Edit5KeyDown(int& key, Qt::KeyboardModifiers shift);
-    void Edit6KeyDown(int& key, Qt::KeyboardModifiers shift);
-    void Edit7KeyDown(int& key, Qt::KeyboardModifiers shift);
-
     // sokuho::StatusReportView
     int runIndex() override;
     std::string raceCode() override;
@@ -61,6 +53,15 @@ public:
     void focusBackToBib(sokuho::ReportKind kind) override;
 
 private:
+    // The six report buttons share one click handler; the button decides the report.
+    void sendReport(sokuho::ReportKind kind);
+    void designateRace();
+    // Keys in the URL fields and the race code field; none is consumed: the field handles it
+    // afterwards as usual.
+    void sendDirectUrlOnEnter(int key);
+    void resendReportUrl(int key);
+    void designateRaceOnEnter(int key);
+
     TintEdit* bibField(sokuho::ReportKind kind) const;
 
     const ReportControls c_;

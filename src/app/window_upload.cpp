@@ -34,24 +34,24 @@ WindowUpload::WindowUpload(const UploadControls& controls, sokuho::Services& ser
     follower_.setWatch(&watch_);
     sokuho::Dialogs& dialogs = services_.dialogs;
     sokuho::connectHandler(c_.logFile, &EditField::doubleClicked, this, dialogs,
-                           [this] { Edit1DblClick(); });
+                           [this] { chooseLogFile(); });
     sokuho::connectHandler(c_.startButton, &TCuteButton::clicked, this, dialogs,
-                           [this] { CuteButton1Click(); });
-    sokuho::connectHandler(c_.timer, &QTimer::timeout, this, dialogs, [this] { Timer1Timer(); });
+                           [this] { startOrStop(); });
+    sokuho::connectHandler(c_.timer, &QTimer::timeout, this, dialogs, [this] { tick(); });
     c_.rawLog->installEventFilter(this);
 }
 
 WindowUpload::~WindowUpload() = default;
 
-void WindowUpload::Edit1DblClick() {
+void WindowUpload::chooseLogFile() {
     sokuho::chooseLogFile(*this, follower_, services_);
 }
 
-void WindowUpload::CuteButton1Click() {
+void WindowUpload::startOrStop() {
     follower_.startStop();
 }
 
-void WindowUpload::Timer1Timer() {
+void WindowUpload::tick() {
     follower_.tick();
     afterTick();
 }

@@ -43,10 +43,6 @@ public:
     WindowUpload(const UploadControls& controls, sokuho::Services& services);
     ~WindowUpload() override;
 
-    void Edit1DblClick();
-    void CuteButton1Click();
-    void Timer1Timer();
-
     // The window's NextLine and LogBaseURL: the follower holds them.
     std::int32_t nextLine() const { return follower_.nextLine(); }
     const std::string& logBaseUrl() const { return follower_.logBaseUrl(); }
@@ -86,6 +82,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A double click on the file field (Edit1), the start button (CuteButton1) and the
+    // follower's tick (Timer1).
+    void chooseLogFile();
+    void startOrStop();
+    void tick();
     void fileChanged();
     void afterTick();
 

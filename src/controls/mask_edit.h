@@ -1,5 +1,6 @@
 #pragma once
-// The finish time field "m:ss.hh": every digit place optional, at most 7 characters.
+// The finish time field "m:ss.hh": every digit place optional, at most 7 characters, and "_"
+// marking a place that holds no digit.
 
 #include "controls/edit_field.h"
 
@@ -9,6 +10,10 @@ class MaskEdit : public EditField {
 public:
     explicit MaskEdit(QWidget* parent = nullptr);
 
-    // The text with blank places kept as spaces: " :  .  " when nothing is typed.
-    QString vclText() const;
+    // The text as the field shows it with each empty place a space: " :  .  " when nothing is
+    // typed. The time texts of the reports are made from it.
+    QString textWithSpaces() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

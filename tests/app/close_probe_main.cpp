@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/tfwebmain.h"
+#include "app/main_window.h"
 #include "support/fakes.h"
 #include "support/window_rig.h"
 #include "transport/http_navigator.h"
@@ -31,7 +31,7 @@ int main(int argc, char* argv[]) {
     production.dialogs.fileAnswers = {logPath};
 
     sokuho::Services services = production.services();
-    TFwebmain window(services);
+    MainWindow window(services);
     window.show();
     QTimer::singleShot(0, &window, [&] {
         if (!sokuho::test::followChosenLog(window, logPath)) {

@@ -12,7 +12,7 @@
 #include <QWindow>
 #include <cstdio>
 
-#include "app/tfwebmain.h"
+#include "app/main_window.h"
 #include "support/fakes.h"
 #include "support/weblog_lines.h"
 #include "support/window_rig.h"
@@ -26,7 +26,7 @@ void settle() {
     }
 }
 
-bool save(TFwebmain& window, const QString& folder, const QString& name) {
+bool save(MainWindow& window, const QString& folder, const QString& name) {
     settle();
     // From the screen, frame and all (a display without a window manager draws no frame).
     const QRect outer = window.frameGeometry();
@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
         "start-up: application %lld ms, window made and shown in %lld ms, on the screen at %lld "
         "ms\n",
         appMade, shown - windowStart, shown);
-    TFwebmain& window = *rig.window;
+    MainWindow& window = *rig.window;
     settle();
 
     const QMargins frame = window.windowHandle()->frameMargins();

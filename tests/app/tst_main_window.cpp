@@ -4,13 +4,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
-#include "app/tfwebmain.h"
+#include "app/main_window.h"
 #include "controls/cute_button.h"
 #include "controls/edit_field.h"
 #include "controls/focus.h"
@@ -102,10 +103,18 @@ QString focusedControl() {
 }
 
 // Whether any part of w lies within the window's client area.
-bool liesInView(const TFwebmain& window, const QWidget* w) {
+bool liesInView(const MainWindow& window, const QWidget* w) {
     const QWidget* client = window.centralWidget();
     const QRect rect(w->mapTo(client, QPoint(0, 0)), w->size());
     return w->isVisible() && rect.intersects(client->rect());
+}
+
+// How many pixels of a picture are dark: the ink of the text drawn on a light field.
+int inkOf(const QImage& picture) {
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) ink += qGray(picture.pixel(x, y)) < 128;
+    return ink;
 }
 
 QStringList twelveKeysInOrder(int left, int top, const QString& url, int sector,
@@ -142,6 +151,7 @@ private slots:
     void pageSwitchFocus();
     void splitterDragResizesLowerBand();
     void inputMethodSettings();
+    void timeFieldShowsEmptyPlaces();
     void panelSwap();
     void panelSwapAfterOperatorResize();
     void inView_data();
@@ -159,7 +169,7 @@ private slots:
 void TestMainWindow::firstStartWithoutSettings() {
     Rig rig;
     QVERIFY(rig.start());
-    TFwebmain& w = *rig.window;
+    MainWindow& w = *rig.window;
 
     QCOMPARE(w.pos(), QPoint(0, 0));
     QCOMPARE(w.outerSize(), QSize(468, 308));
@@ -171,7 +181,7 @@ void TestMainWindow::firstStartWithoutSettings() {
     QCOMPARE(w.sector(), 0);
     for (int i = 1; i <= 8; ++i) {
         QVERIFY(rig.get<EditField>(qPrintable(QStringLiteral("Edm%1").arg(i)))->text().isEmpty());
-        QVERIFY(w.mess(i - 1).empty());
+        QVERIFY(w.storedFreeText(i - 1).empty());
     }
     QCOMPARE(w.nextLine(), 0);
     QVERIFY(w.logBaseUrl().empty());
@@ -192,8 +202,8 @@ void TestMainWindow::firstStartWithoutSettings() {
              QRect(0, 611, client->width(), qMax(0, client->height() - 611)));
     QCOMPARE(rig.get<MemoField>("Memo1")->toPlainText().split(QLatin1Char('\n')).first(),
              QStringLiteral("Memo1"));
-    QVERIFY(!w.timer1()->isActive());
-    QCOMPARE(w.timer1()->interval(), 500);
+    QVERIFY(!w.followTimer()->isActive());
+    QCOMPARE(w.followTimer()->interval(), 500);
     QVERIFY(rig.dialogs.errors.isEmpty());
 }
 
@@ -396,7 +406,8 @@ void TestMainWindow::storedBytesComeBack() {
     QTest::mouseClick(rig.get(qPrintable(other)), Qt::LeftButton);
     QVERIFY(!edit->hasFocus());
 
-    const std::string inUse = key == "TargetURL" ? rig.window->targetUrl() : rig.window->mess(2);
+    const std::string inUse =
+        key == "TargetURL" ? rig.window->targetUrl() : rig.window->storedFreeText(2);
     QCOMPARE(QByteArray::fromStdString(inUse), used);
     QVERIFY(rig.window->close());
     QFile file(rig.prefix.local(Rig::kSettingsPath));
@@ -478,10 +489,35 @@ void TestMainWindow::inputMethodSettings() {
     }
 }
 
+void TestMainWindow::timeFieldShowsEmptyPlaces() {
+    Rig rig;
+    QVERIFY(rig.start());
+    rig.action("N4")->trigger();
+    auto* time = rig.get<MaskEdit>("MEdtime");
+    QCOMPARE(time->displayText(), QStringLiteral("_:__.__"));
+    QCOMPARE(time->textWithSpaces(), QStringLiteral(" :  .  "));
+
+    // The marks are drawn: the same field with blank places shows only the colon and the point.
+    MaskEdit blank;
+    blank.setInputMask(QStringLiteral("0:00.00; "));
+    blank.setFont(time->font());
+    blank.resize(time->size());
+    QVERIFY(inkOf(time->grab().toImage()) > inkOf(blank.grab().toImage()));
+
+    // Bib, Enter, then the time: the places not typed keep their marks.
+    auto* bib = rig.get<TintEdit>("intEdit8");
+    sokuho::giveFocus(bib);
+    QTest::keyClick(bib, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), time);
+    QTest::keyClicks(time, QStringLiteral("123"));
+    QCOMPARE(time->displayText(), QStringLiteral("1:23.__"));
+    QCOMPARE(time->textWithSpaces(), QStringLiteral("1:23.  "));
+}
+
 void TestMainWindow::panelSwap() {
     Rig rig;
     QVERIFY(rig.start());
-    TFwebmain& w = *rig.window;
+    MainWindow& w = *rig.window;
     auto* results = rig.get<MemoField>("Memlog2");
     auto* raw = rig.get<MemoField>("Memlog");
     auto* page = rig.get("TabSheet1");
@@ -506,7 +542,7 @@ void TestMainWindow::panelSwap() {
 void TestMainWindow::panelSwapAfterOperatorResize() {
     Rig rig;
     QVERIFY(rig.start());
-    TFwebmain& w = *rig.window;
+    MainWindow& w = *rig.window;
     auto* raw = rig.get<MemoField>("Memlog");
     QTest::mouseDClick(rig.get<MemoField>("Memlog2")->viewport(), Qt::LeftButton);
     w.resize(w.width() + 40, w.height() - 70);  // the operator drags the frame

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/tfwebmain.h"
+#include "app/main_window.h"
 #include "controls/cute_button.h"
 #include "controls/edit_field.h"
 #include "controls/memo_field.h"
@@ -229,7 +229,7 @@ void TestWindowFollowE2e::failedDeliveryIsRetried() {
     QVERIFY(rig.elapse());
     QCOMPARE(rig.dialogs.questions, QStringList{kRetryQuestion});
     QCOMPARE(rig.window->nextLine(), 2);  // held on the line that failed
-    QVERIFY(rig.window->timer1()->isActive());
+    QVERIFY(rig.window->followTimer()->isActive());
     QVERIFY(rig.elapse());
     QCOMPARE(rig.window->nextLine(), 6);
 

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <string>
 
-#include "app/tfwebmain.h"
+#include "app/main_window.h"
 #include "controls/cute_button.h"
 #include "controls/edit_field.h"
 #include "controls/focus.h"
@@ -99,7 +99,7 @@ void TestWindowMessages::freeTextIsTheFieldsCurrentText() {
     QCOMPARE(post.body, bodyFor(post.boundary, line));
     QCOMPARE(rig.messageFile(), QByteArray::fromStdString(line + "\r\n"));
     // Sending is not leaving: the stored texts stay as they were.
-    for (int i = 0; i < 8; ++i) QCOMPARE(rig.window->mess(i), std::string("stored"));
+    for (int i = 0; i < 8; ++i) QCOMPARE(rig.window->storedFreeText(i), std::string("stored"));
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(rig.dialogs.errors.isEmpty());
 }

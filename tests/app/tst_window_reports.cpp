@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tfwebmain.h"
+#include "app/main_window.h"
 #include "controls/cute_button.h"
 #include "controls/edit_field.h"
 #include "controls/focus.h"

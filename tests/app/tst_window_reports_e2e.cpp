@@ -7,7 +7,7 @@
 #include <QTest>
 #include <string>
 
-#include "app/tfwebmain.h"
+#include "app/main_window.h"
 #include "controls/cute_button.h"
 #include "controls/edit_field.h"
 #include "controls/focus.h"

@@ -9,7 +9,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
-#include "app/tfwebmain.h"
+#include "app/main_window.h"
 #include "controls/cute_button.h"
 #include "controls/edit_field.h"
 #include "controls/memo_field.h"

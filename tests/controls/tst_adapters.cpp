@@ -187,28 +187,43 @@ void TstAdapters::radioOperatorClick() {
 
 void TstAdapters::maskText_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("vclText");
+    QTest::addColumn<QString>("shown");  // "_" marks a place that holds no digit
+    QTest::addColumn<QString>("text");   // what the time texts of the reports are made from
     QTest::newRow("empty") << ""
+                           << "_:__.__"
                            << " :  .  ";
     QTest::newRow("minutes only") << "1"
+                                  << "1:__.__"
                                   << "1:  .  ";
     QTest::newRow("partly") << "123"
+                            << "1:23.__"
                             << "1:23.  ";
     QTest::newRow("full") << "1234567"
+                          << "1:23.45"
                           << "1:23.45";
     QTest::newRow("too long") << "123456789"
+                              << "1:23.45"
                               << "1:23.45";
     QTest::newRow("letters refused") << "1a2"
+                                     << "1:2_.__"
                                      << "1:2 .  ";
+    QTest::newRow("a space leaves its place empty") << " 12"
+                                                    << "_:12.__"
+                                                    << " :12.  ";
+    QTest::newRow("the mark is not typed") << "1_2"
+                                           << "1:2_.__"
+                                           << "1:2 .  ";
 }
 
 void TstAdapters::maskText() {
     QFETCH(QString, typed);
-    QFETCH(QString, vclText);
+    QFETCH(QString, shown);
+    QFETCH(QString, text);
     MaskEdit edit;
     edit.setCursorPosition(0);
     QTest::keyClicks(&edit, typed);
-    QCOMPARE(edit.vclText(), vclText);
+    QCOMPARE(edit.displayText(), shown);
+    QCOMPARE(edit.textWithSpaces(), text);
 }
 
 void TstAdapters::selectAllOnArrival_data() {

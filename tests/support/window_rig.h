@@ -24,7 +24,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/tfwebmain.h"
+#include "app/main_window.h"
 #include "platform/cp932_text.h"
 #include "platform/services.h"
 #include "support/temp_current_folder.h"
@@ -53,14 +53,14 @@ struct ServiceSet {
 // The operator's follow: a double click on the file field, where the open dialog answers with
 // `localPath`, then the start button. True when the field shows the file and the follower's
 // timer runs.
-inline bool followChosenLog(TFwebmain& window, const QString& localPath) {
+inline bool followChosenLog(MainWindow& window, const QString& localPath) {
     auto* field = control<QLineEdit>(&window, "Edit1");
     auto* start = control(&window, "CuteButton1");
     if (!field || !start) return false;
     QTest::mouseDClick(field, Qt::LeftButton);
     if (field->text() != localPath) return false;
     QTest::mouseClick(start, Qt::LeftButton);
-    return window.timer1()->isActive();
+    return window.followTimer()->isActive();
 }
 
 template <class Set>
@@ -75,7 +75,7 @@ public:
 
     TempCurrentFolder folder;
     TempWinePrefix prefix;
-    std::unique_ptr<TFwebmain> window;
+    std::unique_ptr<MainWindow> window;
 
     // The settings file the program reads when it starts.
     void storeSettings(const QByteArray& ini) const { prefix.writeFile(kSettingsPath, ini); }
@@ -85,7 +85,7 @@ public:
     bool start() {
         window.reset();
         Services services = this->services();  // the window keeps the pieces, not this struct
-        window = std::make_unique<TFwebmain>(services);
+        window = std::make_unique<MainWindow>(services);
         return showActive(window.get());
     }
 
@@ -97,7 +97,7 @@ public:
     T* get(const char* name) const {
         return control<T>(window.get(), name);
     }
-    QTimer* timer() const { return window->timer1(); }
+    QTimer* timer() const { return window->followTimer(); }
 
     // The web log (or another file) written whole; its local path.
     QString writeLog(const QByteArray& content, std::string_view path = kLogPath) const {
