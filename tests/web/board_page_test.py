@@ -67,9 +67,10 @@ def die_with_parent():
 
 
 class Board:
-    def __init__(self, program, data):
+    def __init__(self, program, data, extra=(), opener=HTTP):
+        self.opener = opener
         self.process = subprocess.Popen(
-            [program, "--listen", "127.0.0.1:0", "--data", data],
+            [program, "--listen", "127.0.0.1:0", "--data", data, *extra],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
             preexec_fn=die_with_parent)
         self.output = []
@@ -91,14 +92,14 @@ class Board:
                 line = lines.get(timeout=left)
             except queue.Empty:
                 continue
-            m = re.search(r"listening on (http://127\.0\.0\.1:\d+/)", line)
+            m = re.search(r"listening on (https?://127\.0\.0\.1:\d+/)", line)
             if m:
                 self.base = m.group(1)
 
     def get(self, target):
         # As the uploader's navigator sends a log line: the blanks of the time texts escaped.
         url = self.base + target.replace(" ", "%20")
-        with HTTP.open(url, timeout=10) as answer:
+        with self.opener.open(url, timeout=10) as answer:
             check(answer.status == 200, f"{target}: answered {answer.status}")
 
     def report(self, query, stamp="10:00:00"):
@@ -113,7 +114,7 @@ class Board:
         request = urllib.request.Request(
             self.base + "zefa/KivratTextMSG.php?send=10:00:00", data=body, method="POST",
             headers={"Content-Type": "multipart/form-data; boundary=" + boundary})
-        with HTTP.open(request, timeout=10) as answer:
+        with self.opener.open(request, timeout=10) as answer:
             check(answer.status == 200, f"message: answered {answer.status}")
 
     def stop(self):
