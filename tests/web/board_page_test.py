@@ -184,22 +184,27 @@ def wait_for(driver, seconds, what, predicate):
         raise Failure(f"after {seconds} s still not: {what}") from None
 
 
+def start_chromium(args, workdir, extra_flags=()):
+    options = webdriver.ChromeOptions()
+    options.binary_location = args.chromium
+    for flag in [*CHROMIUM_FLAGS, *extra_flags]:
+        options.add_argument(flag)
+    options.add_argument("--user-data-dir=" + os.path.join(workdir, "chromium"))
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    service = Service(args.chromedriver, log_path=os.path.join(workdir, "driver.log"))
+    driver = webdriver.Chrome(options=options, service=service)
+    driver.set_page_load_timeout(20)
+    driver.set_script_timeout(10)
+    return driver
+
+
 def run(args, workdir):
     board = Board(args.board, os.path.join(workdir, "data"))
     driver = None
     try:
         send_race(board)
 
-        options = webdriver.ChromeOptions()
-        options.binary_location = args.chromium
-        for flag in CHROMIUM_FLAGS:
-            options.add_argument(flag)
-        options.add_argument("--user-data-dir=" + os.path.join(workdir, "chromium"))
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        service = Service(args.chromedriver, log_path=os.path.join(workdir, "driver.log"))
-        driver = webdriver.Chrome(options=options, service=service)
-        driver.set_page_load_timeout(20)
-        driver.set_script_timeout(10)
+        driver = start_chromium(args, workdir)
 
         driver.get(board.base)
         wait_for(driver, 15, "the page live with 5 ranked and 3 out",
@@ -287,8 +292,8 @@ def run(args, workdir):
         board.stop()
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def main(run_test=run, description=__doc__, seconds=WHOLE_RUN_SECONDS):
+    parser = argparse.ArgumentParser(description=description.splitlines()[0])
     parser.add_argument("--board", required=True)
     parser.add_argument("--chromium", default="/usr/bin/chromium")
     parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
@@ -299,10 +304,10 @@ def main():
 
     signal.signal(signal.SIGTERM, give_up)
     signal.signal(signal.SIGALRM, give_up)
-    signal.alarm(WHOLE_RUN_SECONDS)
+    signal.alarm(seconds)
     workdir = tempfile.mkdtemp(prefix="board-page-test-")
     try:
-        run(args, workdir)
+        run_test(args, workdir)
     except Failure as failure:
         print("FAIL:", failure)
         return 1

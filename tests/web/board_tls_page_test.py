@@ -14,19 +14,13 @@ Chromium trusts exactly the board's certificate: its public key's SHA-256 is giv
 in general stay errors). Everything it starts is stopped on every way out, bounded in time.
 """
 
-import argparse
 import base64
 import os
-import shutil
-import signal
 import ssl
 import subprocess
 import sys
-import tempfile
 import urllib.request
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -76,16 +70,8 @@ def run(args, workdir):
         page.check(board.base.startswith("https://"), f"the board listens on {board.base}")
         page.send_race(board)
 
-        options = webdriver.ChromeOptions()
-        options.binary_location = args.chromium
-        for flag in page.CHROMIUM_FLAGS:
-            options.add_argument(flag)
-        options.add_argument("--user-data-dir=" + os.path.join(workdir, "chromium"))
-        options.add_argument("--ignore-certificate-errors-spki-list=" + pin)
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        service = Service(args.chromedriver, log_path=os.path.join(workdir, "driver.log"))
-        driver = webdriver.Chrome(options=options, service=service)
-        driver.set_page_load_timeout(20)
+        driver = page.start_chromium(args, workdir,
+                                     ["--ignore-certificate-errors-spki-list=" + pin])
 
         driver.get(board.base)
         page.wait_for(driver, 15, "the page live over wss with 5 ranked",
@@ -113,30 +99,5 @@ def run(args, workdir):
         board.stop()
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--board", required=True)
-    parser.add_argument("--chromium", default="/usr/bin/chromium")
-    parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
-    args = parser.parse_args()
-
-    def give_up(signum, frame):
-        raise page.Failure(f"stopped by signal {signum}")
-
-    signal.signal(signal.SIGTERM, give_up)
-    signal.signal(signal.SIGALRM, give_up)
-    signal.alarm(WHOLE_RUN_SECONDS)
-    workdir = tempfile.mkdtemp(prefix="board-tls-page-test-")
-    try:
-        run(args, workdir)
-    except page.Failure as failure:
-        print("FAIL:", failure)
-        return 1
-    finally:
-        signal.alarm(0)
-        shutil.rmtree(workdir, ignore_errors=True)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(page.main(run, __doc__, WHOLE_RUN_SECONDS))
