@@ -17,8 +17,14 @@ QJsonValue timeOrNull(const std::optional<long long>& ms) {
     return ms ? QJsonValue(isoUtc(*ms)) : QJsonValue(QJsonValue::Null);
 }
 
+}  // namespace
+
 QByteArray csvField(const QString& value) {
     QByteArray bytes = value.toUtf8();
+    // A spreadsheet runs a cell that starts like a formula; a quote in front makes it text. The
+    // first character as sent decides, before any trimming the spreadsheet does.
+    static constexpr QByteArrayView kFormulaStart = "=+-@\t\r";
+    if (!bytes.isEmpty() && kFormulaStart.contains(bytes.front())) bytes.prepend('\'');
     if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
         bytes.contains('\r')) {
         bytes.replace("\"", "\"\"");
@@ -26,8 +32,6 @@ QByteArray csvField(const QString& value) {
     }
     return bytes;
 }
-
-}  // namespace
 
 QString isoUtc(long long ms) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
@@ -95,7 +99,7 @@ QByteArray runCsv(const RunView& view) {
                ',' + csvField(row.total) + ",FIN\r\n";
     }
     for (const OutRow& row : view.out) {
-        csv += ',' + csvField(row.bib) + ",,,,," + row.status.toLatin1() + "\r\n";
+        csv += ',' + csvField(row.bib) + ",,,,," + csvField(row.status) + "\r\n";
     }
     return csv;
 }

@@ -17,6 +17,8 @@ QString isoUtc(long long ms);
 QByteArray racesJson(const Standings& standings);
 QByteArray runJson(const RunView& view, bool designated);
 QByteArray runCsv(const RunView& view);
+// One CSV cell: quoted when it must be, and never read as a formula.
+QByteArray csvField(const QString& value);
 QByteArray messageJson(const Message& message);
 QByteArray feedJson(const BoardState& state);
 

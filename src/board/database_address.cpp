@@ -1,11 +1,8 @@
 #include "board/database_address.h"
 
-#include <sys/stat.h>
-
-#include <QFile>
 #include <QUrl>
 
-#include "platform/error.h"
+#include "board/private_file.h"
 
 namespace sokuho::board {
 
@@ -43,14 +40,8 @@ std::variant<DatabaseAddress, DatabaseAddressError> parseDatabaseAddress(const Q
 }
 
 QString readPasswordFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot read the password file %1").arg(path));
-    struct stat info = {};
-    if (::fstat(file.handle(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        throw Error(
-            QStringLiteral("the password file %1 may be read by others; chmod 600 it").arg(path));
-    QByteArray line = file.readLine(4096);
+    QByteArray line = readPrivateFile(path, QStringLiteral("password file"), 4096);
+    line.truncate(line.indexOf('\n') < 0 ? line.size() : line.indexOf('\n') + 1);
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     return QString::fromUtf8(line);
 }

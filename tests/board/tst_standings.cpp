@@ -89,6 +89,8 @@ private slots:
     void designationNamesTheDefaultView();
     void feedKeepsTheLatest200NewestFirst();
     void csvHasTheRankingThenTheOut();
+    void csvCellsAreNeverFormulas_data();
+    void csvCellsAreNeverFormulas();
 };
 
 void TstStandings::ranksTheRun_data() {
@@ -298,10 +300,35 @@ void TstStandings::csvHasTheRankingThenTheOut() {
     board.line("fin 2 002 1:02.00");
     QCOMPARE(runCsv(board.view(1)), QByteArray("rank,bib,time,behind,run1,total,status\r\n"
                                                "1,001,1:00.00,,,,FIN\r\n"
-                                               "2,002,1:00.35,+0.35,,,FIN\r\n"
+                                               "2,002,1:00.35,'+0.35,,,FIN\r\n"
                                                ",003,,,,,DNS\r\n"));
     QCOMPARE(runCsv(board.view(2)), QByteArray("rank,bib,time,behind,run1,total,status\r\n"
                                                "1,002,1:02.00,,1:00.35,2:02.35,FIN\r\n"));
+}
+
+void TstStandings::csvCellsAreNeverFormulas_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::newRow("time") << "1:02.62" << QByteArray("1:02.62");
+    QTest::newRow("bib") << "007" << QByteArray("007");
+    QTest::newRow("empty") << "" << QByteArray("");
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\",\"1\")"
+                             << QByteArray("\"'=HYPERLINK(\"\"http://x\"\",\"\"1\"\")\"");
+    QTest::newRow("plus") << "+1+2" << QByteArray("'+1+2");
+    QTest::newRow("minus alone") << "-" << QByteArray("'-");
+    QTest::newRow("at") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+    QTest::newRow("tab before formula") << "\t=1" << QByteArray("'\t=1");
+    QTest::newRow("cr before formula") << "\r=1" << QByteArray("\"'\r=1\"");
+    QTest::newRow("space before formula") << " =1" << QByteArray(" =1");
+    QTest::newRow("comma") << "a,b" << QByteArray("\"a,b\"");
+}
+
+// Neutralised on the first character as sent: a spreadsheet trims a leading tab or CR and would
+// then see the formula.
+void TstStandings::csvCellsAreNeverFormulas() {
+    QFETCH(QString, value);
+    QFETCH(QByteArray, cell);
+    QCOMPARE(csvField(value), cell);
 }
 
 QTEST_GUILESS_MAIN(TstStandings)

@@ -13,6 +13,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <string>
 
@@ -46,6 +47,10 @@ public:
         for (const QByteArray& line : lines) {
             if (line.startsWith("listening on http://127.0.0.1:")) {
                 port_ = quint16(line.mid(30).split('/').first().toUInt());
+                scheme_ = "http";
+            } else if (line.startsWith("listening on https://127.0.0.1:")) {
+                port_ = quint16(line.mid(31).split('/').first().toUInt());
+                scheme_ = "https";
             } else if (line.startsWith("uploader base URL: ")) {
                 printedBase_ = line.mid(19).toStdString();
             }
@@ -78,7 +83,9 @@ public:
     QProcess& process() { return process_; }
     quint16 port() const { return port_; }
     void setListen(const QString& listen) { listen_ = listen; }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // What its own reads trust when the board serves TLS.
+    void setTls(const QSslConfiguration& tls) { tls_ = tls; }
+    std::string origin() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_); }
     std::string base() const { return origin() + "/zefa/"; }
     const std::string& printedBase() const { return printedBase_; }
     const QByteArray& firstOutput() const { return firstOutput_; }
@@ -88,6 +95,7 @@ public:
                    QByteArray* etag = nullptr) {
         QNetworkRequest request(QUrl(QString::fromStdString(origin()) + path));
         if (!ifNoneMatch.isEmpty()) request.setRawHeader("If-None-Match", ifNoneMatch);
+        if (scheme_ == "https") request.setSslConfiguration(tls_);
         QNetworkReply* reply = network_.get(request);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -120,6 +128,8 @@ private:
     QString listen_ = QStringLiteral("127.0.0.1:0");
     QProcess process_;
     quint16 port_ = 0;
+    std::string scheme_ = "http";
+    QSslConfiguration tls_ = QSslConfiguration::defaultConfiguration();
     std::string printedBase_;
     QByteArray firstOutput_;
     QNetworkAccessManager network_;

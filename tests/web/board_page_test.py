@@ -67,9 +67,10 @@ def die_with_parent():
 
 
 class Board:
-    def __init__(self, program, data):
+    def __init__(self, program, data, extra=(), opener=HTTP):
+        self.opener = opener
         self.process = subprocess.Popen(
-            [program, "--listen", "127.0.0.1:0", "--data", data],
+            [program, "--listen", "127.0.0.1:0", "--data", data, *extra],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
             preexec_fn=die_with_parent)
         self.output = []
@@ -91,14 +92,14 @@ class Board:
                 line = lines.get(timeout=left)
             except queue.Empty:
                 continue
-            m = re.search(r"listening on (http://127\.0\.0\.1:\d+/)", line)
+            m = re.search(r"listening on (https?://127\.0\.0\.1:\d+/)", line)
             if m:
                 self.base = m.group(1)
 
     def get(self, target):
         # As the uploader's navigator sends a log line: the blanks of the time texts escaped.
         url = self.base + target.replace(" ", "%20")
-        with HTTP.open(url, timeout=10) as answer:
+        with self.opener.open(url, timeout=10) as answer:
             check(answer.status == 200, f"{target}: answered {answer.status}")
 
     def report(self, query, stamp="10:00:00"):
@@ -113,7 +114,7 @@ class Board:
         request = urllib.request.Request(
             self.base + "zefa/KivratTextMSG.php?send=10:00:00", data=body, method="POST",
             headers={"Content-Type": "multipart/form-data; boundary=" + boundary})
-        with HTTP.open(request, timeout=10) as answer:
+        with self.opener.open(request, timeout=10) as answer:
             check(answer.status == 200, f"message: answered {answer.status}")
 
     def stop(self):
@@ -183,22 +184,27 @@ def wait_for(driver, seconds, what, predicate):
         raise Failure(f"after {seconds} s still not: {what}") from None
 
 
+def start_chromium(args, workdir, extra_flags=()):
+    options = webdriver.ChromeOptions()
+    options.binary_location = args.chromium
+    for flag in [*CHROMIUM_FLAGS, *extra_flags]:
+        options.add_argument(flag)
+    options.add_argument("--user-data-dir=" + os.path.join(workdir, "chromium"))
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    service = Service(args.chromedriver, log_path=os.path.join(workdir, "driver.log"))
+    driver = webdriver.Chrome(options=options, service=service)
+    driver.set_page_load_timeout(20)
+    driver.set_script_timeout(10)
+    return driver
+
+
 def run(args, workdir):
     board = Board(args.board, os.path.join(workdir, "data"))
     driver = None
     try:
         send_race(board)
 
-        options = webdriver.ChromeOptions()
-        options.binary_location = args.chromium
-        for flag in CHROMIUM_FLAGS:
-            options.add_argument(flag)
-        options.add_argument("--user-data-dir=" + os.path.join(workdir, "chromium"))
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        service = Service(args.chromedriver, log_path=os.path.join(workdir, "driver.log"))
-        driver = webdriver.Chrome(options=options, service=service)
-        driver.set_page_load_timeout(20)
-        driver.set_script_timeout(10)
+        driver = start_chromium(args, workdir)
 
         driver.get(board.base)
         wait_for(driver, 15, "the page live with 5 ranked and 3 out",
@@ -286,8 +292,8 @@ def run(args, workdir):
         board.stop()
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def main(run_test=run, description=__doc__, seconds=WHOLE_RUN_SECONDS):
+    parser = argparse.ArgumentParser(description=description.splitlines()[0])
     parser.add_argument("--board", required=True)
     parser.add_argument("--chromium", default="/usr/bin/chromium")
     parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
@@ -298,10 +304,10 @@ def main():
 
     signal.signal(signal.SIGTERM, give_up)
     signal.signal(signal.SIGALRM, give_up)
-    signal.alarm(WHOLE_RUN_SECONDS)
+    signal.alarm(seconds)
     workdir = tempfile.mkdtemp(prefix="board-page-test-")
     try:
-        run(args, workdir)
+        run_test(args, workdir)
     except Failure as failure:
         print("FAIL:", failure)
         return 1

@@ -5,8 +5,62 @@
 
 namespace sokuho::board {
 
-AccessRules::AccessRules(QByteArray ingestPrefix, QByteArray secret)
-    : prefix_(std::move(ingestPrefix)), secret_(std::move(secret)) {}
+namespace {
+
+// The marks a browser puts on a request a page makes it send.
+bool hasBrowserMarks(const HttpRequest& request) {
+    const QByteArray site = request.header("Sec-Fetch-Site");
+    return (!site.isEmpty() && site != "none") || !request.header("Origin").isEmpty() ||
+           !request.header("Referer").isEmpty();
+}
+
+}  // namespace
+
+AccessRules::AccessRules(QByteArray ingestPrefix, QByteArray secret, QStringList names, bool tls)
+    : prefix_(std::move(ingestPrefix)),
+      secret_(std::move(secret)),
+      names_(QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"),
+                         QStringLiteral("[::1]")} +
+             names),
+      tls_(tls) {}
+
+bool AccessRules::isOwnName(const QString& authority, const QHostAddress& local) const {
+    QString host = authority.toLower();
+    // A port may follow the name; an IPv6 address is in brackets.
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0 && colon > host.lastIndexOf(QLatin1Char(']'))) {
+        bool digits = false;
+        host.mid(colon + 1).toUShort(&digits);
+        if (!digits && colon + 1 != host.size()) return false;
+        host.truncate(colon);
+    }
+    if (host.endsWith(QLatin1Char('.'))) host.chop(1);  // the fully qualified form
+    if (names_.contains(host)) return true;
+    // The address the request came in on, as a phone on the venue's network names a board
+    // listening on every address: an address is no name that another site could point here.
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    const QHostAddress named(host);
+    return !named.isNull() && !local.isNull() &&
+           named.isEqual(local, QHostAddress::TolerantConversion);
+}
+
+std::optional<Answer> AccessRules::misdirected(const HttpRequest& request) const {
+    const QByteArray host = request.header("Host");
+    const bool foreign =
+        (!host.isEmpty() && !isOwnName(QString::fromLatin1(host), request.local)) ||
+        (!request.targetHost.isEmpty() && !isOwnName(request.targetHost, request.local));
+    if (!foreign) return std::nullopt;
+    return textAnswer(Status::MisdirectedRequest, "421 this board does not answer to that name");
+}
+
+bool AccessRules::fromOwnPage(const HttpRequest& request) const {
+    const QByteArray site = request.header("Sec-Fetch-Site");
+    if (!site.isEmpty() && site != "same-origin") return false;
+    const QByteArray origin = request.header("Origin");
+    const QByteArray own = (tls_ ? "https://" : "http://") + request.header("Host").toLower();
+    return !request.header("Host").isEmpty() && origin.toLower() == own;
+}
 
 void AccessRules::takeSecret(HttpRequest& request) const {
     if (secret_.isEmpty() || !request.path.startsWith(prefix_)) return;
@@ -23,6 +77,13 @@ std::optional<Answer> AccessRules::refusal(Access access, const HttpRequest& req
         case Access::Public:
             return std::nullopt;
         case Access::Ingest:
+        case Access::Operator:
+            if (access == Access::Ingest && hasBrowserMarks(request))
+                return textAnswer(Status::Forbidden,
+                                  "403 reports are not taken from a browser's page");
+            if (access == Access::Operator && hasBrowserMarks(request) && !fromOwnPage(request))
+                return textAnswer(Status::Forbidden,
+                                  "403 changes are taken from the board's own pages only");
             if (!secret_.isEmpty()) {
                 if (request.secretShown) return std::nullopt;
                 return textAnswer(Status::Forbidden,

@@ -51,7 +51,23 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
     const QCommandLineOption passwordFile(
         QStringLiteral("database-password-file"),
         QStringLiteral("File holding the database password (mode 600)."), QStringLiteral("FILE"));
-    parser.addOptions({help, listen, data, prefix, secret, database, passwordFile});
+    const QCommandLineOption publicName(
+        QStringLiteral("public-name"),
+        QStringLiteral("A host name the board is reached by (repeatable); requests naming any "
+                       "other host are refused."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption tlsCert(QStringLiteral("tls-cert"),
+                                     QStringLiteral("Serve HTTPS: the certificate chain (PEM)."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption tlsKey(QStringLiteral("tls-key"),
+                                    QStringLiteral("Serve HTTPS: the private key (PEM, mode 600)."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption idle(
+        QStringLiteral("idle-timeout"),
+        QStringLiteral("Close a keep-alive connection idle this long (default 60 s)."),
+        QStringLiteral("SECONDS"));
+    parser.addOptions({help, listen, data, prefix, secret, database, passwordFile, publicName,
+                       tlsCert, tlsKey, idle});
     if (!parser.parse(QStringList{QStringLiteral("sokuho-board")} + arguments))
         return OptionsError{parser.errorText()};
     if (parser.isSet(help)) return OptionsError{parser.helpText(), true};
@@ -104,15 +120,42 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
             return OptionsError{QStringLiteral("--database-password-file wants --database")};
         options.databasePasswordFile = parser.value(passwordFile);
     }
+    for (const QString& name : parser.values(publicName)) {
+        const QString lower = name.toLower();
+        const bool plain = !lower.isEmpty() && std::all_of(lower.begin(), lower.end(), [](QChar c) {
+            return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c.isDigit() ||
+                   c == QLatin1Char('-') || c == QLatin1Char('.');
+        });
+        if (!plain)
+            return OptionsError{
+                QStringLiteral("--public-name wants a host name without a port, not %1").arg(name)};
+        options.publicNames << lower;
+    }
+    if (parser.isSet(tlsCert) != parser.isSet(tlsKey))
+        return OptionsError{QStringLiteral("--tls-cert and --tls-key go together")};
+    options.tlsCertificate = parser.value(tlsCert);
+    options.tlsKey = parser.value(tlsKey);
+    if (parser.isSet(idle)) {
+        bool ok = false;
+        const int seconds = parser.value(idle).toInt(&ok);
+        if (!ok || seconds < 1 || seconds > 3600)
+            return OptionsError{QStringLiteral("--idle-timeout wants 1 to 3600 seconds")};
+        options.idleTimeoutMs = seconds * 1000;
+    }
     return options;
 }
 
-QString httpOrigin(const QHostAddress& address, quint16 port) {
-    QString host = address.toString();
-    if (address.protocol() == QAbstractSocket::IPv6Protocol)
-        host = QLatin1Char('[') + host + QLatin1Char(']');
-    return QStringLiteral("http://") + host +
-           (port == 80 ? QString() : QLatin1Char(':') + QString::number(port));
+QString hostName(const QHostAddress& address) {
+    const QString host = address.toString();
+    return address.protocol() == QAbstractSocket::IPv6Protocol
+               ? QLatin1Char('[') + host + QLatin1Char(']')
+               : host;
+}
+
+QString httpOrigin(const QHostAddress& address, quint16 port, bool tls) {
+    const quint16 schemePort = tls ? 443 : 80;
+    return (tls ? QStringLiteral("https://") : QStringLiteral("http://")) + hostName(address) +
+           (port == schemePort ? QString() : QLatin1Char(':') + QString::number(port));
 }
 
 }  // namespace sokuho::board

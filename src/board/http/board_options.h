@@ -2,6 +2,7 @@
 // The command line of sokuho-board:
 //   sokuho-board [--listen ADDR:PORT] [--data DIR] [--prefix /zefa/] [--ingest-secret]
 //                [--database postgresql://user@host:port/db [--database-password-file FILE]]
+//                [--public-name NAME]... [--tls-cert FILE --tls-key FILE] [--idle-timeout SECONDS]
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -22,6 +23,10 @@ struct BoardOptions {
     bool ingestSecret = false;
     std::optional<DatabaseAddress> database;  // a shared PostgreSQL store instead of SQLite
     QString databasePasswordFile;             // else PGPASSWORD, else none
+    QStringList publicNames;                  // lower case, without a port
+    QString tlsCertificate;                   // both or neither
+    QString tlsKey;
+    int idleTimeoutMs = 60'000;
 };
 
 struct OptionsError {
@@ -35,7 +40,11 @@ std::optional<std::pair<QHostAddress, quint16>> parseListenAddress(const QString
 // The arguments without the program's name.
 std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& arguments);
 
-// "http://127.0.0.1:8080" (the port left out when 80; an IPv6 address in brackets).
-QString httpOrigin(const QHostAddress& address, quint16 port);
+// "http://127.0.0.1:8080" (the port left out when the scheme's own; an IPv6 address in
+// brackets); "https://…" when `tls`.
+QString httpOrigin(const QHostAddress& address, quint16 port, bool tls = false);
+
+// How a Host header names the address: "127.0.0.1", "[::1]".
+QString hostName(const QHostAddress& address);
 
 }  // namespace sokuho::board

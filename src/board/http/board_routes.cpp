@@ -33,7 +33,7 @@ QByteArray allowed(Methods methods) {
 
 BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     : config_(std::move(config)),
-      access_(config_.prefix, config_.token),
+      access_(config_.prefix, config_.token, config_.names, config_.tls),
       ingest_(board, config_.limits),
       api_(board.state()),
       web_(config_.webRoot) {
@@ -63,6 +63,7 @@ void BoardRoutes::answer(HttpRequest request, const Reply& reply) {
         request.path.size() + (request.query.isNull() ? 0 : 1 + request.query.size());
     if (target > config_.limits.maxTarget)
         return reply(textAnswer(Status::UriTooLong, "414 request target over 8 KiB"));
+    if (auto refused = access_.misdirected(request)) return reply(*refused);
     access_.takeSecret(request);
     RouteMatch match = routes_.find(request.method, request.path);
     if (match.samePath.empty()) return reply(textAnswer(Status::NotFound, "404 not found"));

@@ -27,7 +27,10 @@ protected:
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
-    static void write(const Answer& answer, QHttpServerResponder&& responder);
+    // The answer with the headers every answer carries; without its body for HEAD, and saying
+    // so when the connection closes after it.
+    static void write(const Answer& answer, bool head, bool closeAfter,
+                      QHttpServerResponder&& responder);
 
     BoardRoutes routes_;
     LiveChannel live_;

@@ -1,46 +1,10 @@
 #include "board/http/bounded_tcp_server.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <algorithm>
 
-#include "platform/ascii.h"
-
 namespace sokuho::board {
-
-namespace {
-
-// The Content-Length a request's headers announce, once its header block is in `data`; -1
-// while the block is incomplete or names none.
-qint64 announcedLength(const QByteArray& data) {
-    const qsizetype end = data.indexOf("\r\n\r\n");
-    if (end < 0) return -1;
-    const QByteArray head = data.left(end + 2).toLower();
-    const qsizetype at = head.indexOf("\r\ncontent-length:");
-    if (at < 0) return -1;
-    qsizetype i = at + 17;
-    while (i < head.size() && ascii::isSpaceOrTab(head[i])) ++i;
-    qint64 value = 0;
-    bool digits = false;
-    while (i < head.size() && ascii::isDigit(head[i])) {
-        value = value * 10 + (head[i] - '0');
-        digits = true;
-        if (value > (qint64(1) << 40)) break;
-        ++i;
-    }
-    return digits ? value : -1;
-}
-
-// A complete header block asking to upgrade to a WebSocket.
-bool isWebSocketHandshake(const QByteArray& data) {
-    const qsizetype end = data.indexOf("\r\n\r\n");
-    if (end < 0 || !data.startsWith("GET ")) return false;
-    const QByteArray head = data.left(end + 2).toLower();
-    const qsizetype at = head.indexOf("\r\nupgrade:");
-    return at >= 0 &&
-           head.mid(at + 11, head.indexOf("\r\n", at + 11) - at - 11).contains("websocket");
-}
-
-}  // namespace
 
 bool isLoopbackPeer(const QHostAddress& address) {
     bool isV4 = false;
@@ -54,26 +18,71 @@ ConnectionGuard::ConnectionGuard(QTcpSocket* socket, BoundedTcpServer* server,
       socket_(socket),
       server_(server),
       peer_(peer.toString()),
-      loopback_(loopback) {
+      loopback_(loopback),
+      scanner_(server->limits().maxHeaders + server->limits().maxTarget) {
     timer_.setSingleShot(true);
     timer_.setInterval(server->limits().requestTimeoutMs);
     connect(&timer_, &QTimer::timeout, socket_, &QTcpSocket::abort);
+    idle_.setSingleShot(true);
+    idle_.setInterval(server->limits().idleTimeoutMs);
+    connect(&idle_, &QTimer::timeout, this, &ConnectionGuard::onIdle);
+    idle_.start();
     // Connected before the HTTP server's own reader, so it sees each chunk first.
     connect(socket_, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
 }
 
 ConnectionGuard::~ConnectionGuard() {
-    if (server_) server_->closed(peer_, loopback_);
+    release();
 }
 
-void ConnectionGuard::answered() {
+void ConnectionGuard::release() {
+    if (counted_ && server_) server_->closed(peer_, loopback_);
+    counted_ = false;
+}
+
+RequestHead ConnectionGuard::answered() {
     pending_ = 0;
     timer_.stop();
+    idle_.start();
+    if (unanswered_.empty()) return {};
+    RequestHead head = std::move(unanswered_.front());
+    unanswered_.pop_front();
+    return head;
 }
 
 void ConnectionGuard::becameWebSocket() {
     webSocket_ = true;
-    answered();
+    pending_ = 0;
+    timer_.stop();
+    idle_.stop();  // the live channel keeps its viewers as long as they stay
+}
+
+bool ConnectionGuard::idle() const {
+    return !webSocket_ && !draining_ && pending_ == 0 && unanswered_.empty() &&
+           socket_->bytesToWrite() == 0;
+}
+
+void ConnectionGuard::evict() {
+    release();
+    socket_->abort();
+}
+
+const RequestLimits& ConnectionGuard::limits() const {
+    static const RequestLimits defaults;
+    return server_ ? server_->limits() : defaults;
+}
+
+void ConnectionGuard::onIdle() {
+    if (webSocket_) return;
+    if (pending_ > 0) {  // a request on its way: the request's own time limit applies
+        idle_.start();
+        return;
+    }
+    // A client that does not read what it was sent gets no graceful close.
+    if (socket_->bytesToWrite() > 0)
+        socket_->abort();
+    else
+        socket_->disconnectFromHost();
 }
 
 void ConnectionGuard::onReadyRead() {
@@ -86,25 +95,34 @@ void ConnectionGuard::onReadyRead() {
     const qint64 fresh = socket_->bytesAvailable();
     if (fresh <= 0) return;
     if (pending_ == 0) timer_.start();
+    idle_.start();
     pending_ += fresh;
     const RequestLimits& limits = server_->limits();
     const qint64 mostARequestHolds = limits.maxBody + limits.maxTarget + limits.maxHeaders;
-    // Only the first chunk of a request is searched for its length; a header block split across
-    // chunks still meets the overall bound below.
-    const QByteArray head =
-        pending_ == fresh ? socket_->peek(limits.maxHeaders + limits.maxTarget) : QByteArray();
-    if (isWebSocketHandshake(head) && server_) {
-        becameWebSocket();
-        // Nobody else may read the handshake: the WebSocket server reads it from the start.
-        QObject::disconnect(socket_, &QTcpSocket::readyRead, nullptr, nullptr);
-        emit server_->webSocketHandshake(socket_);
-        return;
+    // The HTTP server reads each chunk whole right after this, so what is unread now is new.
+    for (const RequestHead& head : scanner_.feed(socket_->peek(fresh))) {
+        if (!head.fault.isEmpty()) return reject("400 Bad Request", head.fault);
+        if (head.contentLength > limits.maxBody)
+            return reject("413 Payload Too Large", "413 request body over 64 KiB",
+                          head.contentLength);
+        if (head.webSocket && unanswered_.empty() && server_) {
+            if (!head.handshakeOk)
+                return reject("400 Bad Request",
+                              "400 a WebSocket handshake needs version 13 and a key");
+            becameWebSocket();
+            // Nobody else may read the handshake: the WebSocket server reads it from the start.
+            QObject::disconnect(socket_, &QTcpSocket::readyRead, nullptr, nullptr);
+            emit server_->webSocketHandshake(socket_);
+            return;
+        }
+        unanswered_.push_back(head);
     }
-    const qint64 announced = announcedLength(head);
-    if (announced > limits.maxBody || pending_ > mostARequestHolds) reject(announced);
+    if (pending_ > mostARequestHolds)
+        reject("413 Payload Too Large", "413 request body over 64 KiB");
 }
 
-void ConnectionGuard::reject(qint64 announced) {
+void ConnectionGuard::reject(const QByteArray& statusLine, const QByteArray& text,
+                             qint64 announced) {
     // A reset while the client still sends can destroy the answer before it is read, so a body
     // whose length was announced is drained whole (up to 64 MiB, for at most the drain time).
     const RequestLimits& limits = server_->limits();
@@ -113,15 +131,14 @@ void ConnectionGuard::reject(qint64 announced) {
     drainLimit_ = bodyBound + limits.maxTarget + limits.maxHeaders;
     draining_ = true;
     drained_ = socket_->readAll().size();
-    static const QByteArray text = "413 request body over 64 KiB\n";
-    socket_->write(
-        "HTTP/1.1 413 Payload Too Large\r\n"
-        "Content-Type: text/plain; charset=utf-8\r\n"
-        "Content-Length: " +
-        QByteArray::number(text.size()) +
-        "\r\n"
-        "Connection: close\r\n\r\n" +
-        text);
+    socket_->write("HTTP/1.1 " + statusLine +
+                   "\r\n"
+                   "Content-Type: text/plain; charset=utf-8\r\n"
+                   "Content-Length: " +
+                   QByteArray::number(text.size() + 1) +
+                   "\r\n"
+                   "Connection: close\r\n\r\n" +
+                   text + '\n');
     // The client may still be sending its body; closing now could reset the connection before
     // it reads the answer. Drain a while, then close.
     timer_.start(2000);
@@ -130,8 +147,25 @@ void ConnectionGuard::reject(qint64 announced) {
 BoundedTcpServer::BoundedTcpServer(ConnectionBudget budget, RequestLimits limits, QObject* parent)
     : QTcpServer(parent), budget_(budget), limits_(limits) {}
 
+bool BoundedTcpServer::makeLoopbackRoom() {
+    std::erase_if(loopbackGuards_, [](const QPointer<ConnectionGuard>& g) { return g.isNull(); });
+    for (const QPointer<ConnectionGuard>& guard : loopbackGuards_) {
+        if (!guard->idle()) continue;
+        guard->evict();
+        return true;
+    }
+    return false;
+}
+
 void BoundedTcpServer::incomingConnection(qintptr descriptor) {
-    auto* socket = new QTcpSocket(this);
+    QTcpSocket* socket = nullptr;
+    if (tls_) {
+        auto* ssl = new QSslSocket(this);
+        ssl->setSslConfiguration(*tls_);
+        socket = ssl;
+    } else {
+        socket = new QTcpSocket(this);
+    }
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
         return;
@@ -139,7 +173,7 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
     const QHostAddress peer = socket->peerAddress();
     const bool loopback = isLoopbackPeer(peer);
     const bool within = loopback
-                            ? loopbackOpen_ < budget_.loopback
+                            ? loopbackOpen_ < budget_.loopback || makeLoopbackRoom()
                             : remoteOpen_ < budget_.remoteTotal &&
                                   perAddress_.value(peer.toString()) < budget_.perRemoteAddress;
     if (!within) {
@@ -153,10 +187,30 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
         ++remoteOpen_;
         ++perAddress_[peer.toString()];
     }
-    new ConnectionGuard(socket, this, peer, loopback);
-    addPendingConnection(socket);
+    auto* guard = new ConnectionGuard(socket, this, peer, loopback);
+    if (loopback) loopbackGuards_.emplace_back(guard);
+    auto* ssl = qobject_cast<QSslSocket*>(socket);
+    if (!ssl) {
+        addPendingConnection(socket);
+        return;
+    }
+    // Handed to the HTTP server once encrypted; until then the socket is this server's own.
+    const auto lost = connect(ssl, &QSslSocket::disconnected, ssl, &QObject::deleteLater);
+    connect(ssl, &QSslSocket::encrypted, this, [this, ssl, lost] {
+        disconnect(lost);
+        addPendingConnection(ssl);
+    });
+    connect(ssl, &QSslSocket::sslErrors, ssl, [ssl] {
+        ssl->abort();
+        ssl->deleteLater();
+    });
+    connect(ssl, &QSslSocket::errorOccurred, ssl, [ssl] {
+        if (ssl->isEncrypted()) return;
+        ssl->abort();
+        ssl->deleteLater();
+    });
+    ssl->startServerEncryption();
 }
-
 void BoundedTcpServer::closed(const QString& peer, bool loopback) {
     if (loopback) {
         --loopbackOpen_;

@@ -12,13 +12,28 @@
 // The guard also hands WebSocket handshakes on before the HTTP server reads them: Qt's HTTP
 // server 6.4 as packaged here answers an upgrade request like any other, so the board gives
 // such a connection to a WebSocket server of its own, handshake bytes unread.
+//
+// It follows the requests' framing as well (RequestScanner): an ambiguous one is answered 400
+// and the connection closed; one that asks for it gets its connection closed after the answer;
+// a connection that has been idle for a while, or whose client leaves too much output unread,
+// is closed. When the connections from this machine are all taken, the oldest idle one makes
+// room, so that the uploader beside the board is never locked out by idle sockets.
+//
+// With a TLS configuration every connection is TLS (Qt's QSslSocket, as QSslServer does it):
+// the HTTP server gets it once the handshake is done.
 
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTimer>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "board/http/request_scanner.h"
 
 class QTcpSocket;
 
@@ -35,6 +50,8 @@ struct RequestLimits {
     qint64 maxTarget = 8 * 1024;
     qint64 maxHeaders = 16 * 1024;
     int requestTimeoutMs = 30'000;
+    int idleTimeoutMs = 60'000;      // a keep-alive connection without a request is closed then
+    qint64 maxUnsent = 1024 * 1024;  // output a client leaves unread before it is dropped
 };
 
 bool isLoopbackPeer(const QHostAddress& address);
@@ -50,14 +67,22 @@ public:
                     bool loopback);
     ~ConnectionGuard() override;
 
-    // The request in hand has been answered: its bytes no longer count.
-    void answered();
+    // The request in hand is being answered: its bytes no longer count. What its head asked
+    // of the connection.
+    RequestHead answered();
     // The connection is a WebSocket now: its frames are not HTTP requests.
     void becameWebSocket();
+    // No request in progress, nothing left to send: the connection may go to make room.
+    bool idle() const;
+    // Closes the connection now and gives its place back at once.
+    void evict();
+    const RequestLimits& limits() const;
 
 private:
     void onReadyRead();
-    void reject(qint64 announced);
+    void onIdle();
+    void reject(const QByteArray& statusLine, const QByteArray& text, qint64 announced = -1);
+    void release();
 
     QTcpSocket* socket_;
     QPointer<BoundedTcpServer> server_;
@@ -68,7 +93,11 @@ private:
     qint64 drainLimit_ = 0;
     bool draining_ = false;
     bool webSocket_ = false;
+    bool counted_ = true;
     QTimer timer_;
+    QTimer idle_;
+    RequestScanner scanner_;
+    std::deque<RequestHead> unanswered_;  // each request read and not yet answered
 };
 
 class BoundedTcpServer : public QTcpServer {
@@ -76,6 +105,9 @@ class BoundedTcpServer : public QTcpServer {
 public:
     explicit BoundedTcpServer(ConnectionBudget budget = {}, RequestLimits limits = {},
                               QObject* parent = nullptr);
+
+    // Serve TLS with this configuration (certificate and key) on every connection.
+    void setTls(const QSslConfiguration& config) { tls_ = config; }
 
     const RequestLimits& limits() const { return limits_; }
     int open() const { return loopbackOpen_ + remoteOpen_; }
@@ -90,12 +122,15 @@ protected:
 private:
     friend class ConnectionGuard;
     void closed(const QString& peer, bool loopback);
+    bool makeLoopbackRoom();
 
     ConnectionBudget budget_;
     RequestLimits limits_;
     int loopbackOpen_ = 0;
     int remoteOpen_ = 0;
     QMap<QString, int> perAddress_;
+    std::vector<QPointer<ConnectionGuard>> loopbackGuards_;  // oldest first
+    std::optional<QSslConfiguration> tls_;
 };
 
 }  // namespace sokuho::board

@@ -23,9 +23,11 @@ using Headers = QList<QPair<QByteArray, QByteArray>>;
 
 struct HttpRequest {
     Method method = Method::Get;
-    QByteArray path;   // percent-encoded as received, "/" at the least
-    QByteArray query;  // percent-encoded as received; null when the target has none
+    QByteArray path;     // percent-encoded as received, "/" at the least
+    QByteArray query;    // percent-encoded as received; null when the target has none
+    QString targetHost;  // the host an absolute-form target names; empty for a plain path
     QHostAddress peer;
+    QHostAddress local;  // the board's address the request came in on
     Headers headers;
     QByteArray body;
     // Set on the way in: the ingest secret was shown (and taken out of `path`), and the parts

@@ -19,6 +19,7 @@
 #include "board/http/bounded_tcp_server.h"
 #include "board/http/ingest_secret.h"
 #include "board/http/open_file_limit.h"
+#include "board/http/tls_identity.h"
 #include "platform/error.h"
 
 using namespace sokuho;
@@ -94,20 +95,29 @@ int main(int argc, char* argv[]) {
     try {
         BoardServerConfig config;
         config.prefix = options.prefix;
+        config.names = options.publicNames;
+        config.names << hostName(options.address).toLower();
+        config.tls = !options.tlsCertificate.isEmpty();
+        config.limits.idleTimeoutMs = options.idleTimeoutMs;
         if (options.ingestSecret) config.token = loadOrCreateIngestToken(options.dataDir);
 
         Board board(openStore(options));
         const long long files = raiseOpenFileLimit();
 
         const ConnectionBudget budget = budgetWithin(files);
+        const QSslConfiguration tls = config.tls
+                                          ? loadTlsIdentity(options.tlsCertificate, options.tlsKey)
+                                          : QSslConfiguration();
         auto* listener = new BoundedTcpServer(budget, config.limits);
         // Viewers come back all at once after a network blip or a restart; the default queue
         // of 50 connections waiting to be accepted dropped the rest for the kernel to retry
         // seconds later.
         listener->setListenBacklogSize(4096);
+        if (config.tls) listener->setTls(tls);
         if (!listener->listen(options.address, options.port)) {
             logError(QStringLiteral("cannot listen on %1: %2")
-                         .arg(httpOrigin(options.address, options.port).mid(7),
+                         .arg(hostName(options.address) + QLatin1Char(':') +
+                                  QString::number(options.port),
                               listener->errorString()));
             delete listener;
             return kCannotListen;
@@ -115,7 +125,7 @@ int main(int argc, char* argv[]) {
         BoardServer server(board, config);
         server.serveOn(listener);  // the HTTP server takes it over
 
-        const QString origin = httpOrigin(options.address, listener->serverPort());
+        const QString origin = httpOrigin(options.address, listener->serverPort(), config.tls);
         printLine(QStringLiteral("listening on %1/").arg(origin));
         if (options.ingestSecret) {
             printLine(QStringLiteral("uploader base URL: %1%2%3/")

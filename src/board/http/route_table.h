@@ -18,8 +18,11 @@ namespace sokuho::board {
 
 // Who may use a route.
 enum class Access {
-    Public,  // anyone
-    Ingest,  // the uploader: a loopback peer, or with --ingest-secret any peer under the secret
+    Public,    // anyone
+    Ingest,    // the uploader: a loopback peer, or with --ingest-secret any peer under the secret
+               // and without a browser's marks
+    Operator,  // writes by the board's operator: a peer as for Ingest, from a client without a
+               // browser's marks or from the board's own pages
 };
 
 // Every method, and requests whose method Qt does not know.

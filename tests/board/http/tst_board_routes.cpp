@@ -23,7 +23,7 @@ const std::string kBoundary = "--------121526090507123";
 // A board on a store of its own, its routes, and a page of two files.
 class Rig {
 public:
-    explicit Rig(bool secret) {
+    explicit Rig(bool secret, BoardServerConfig config = {}) {
         const QString web = dir_.filePath(QStringLiteral("web"));
         QDir().mkpath(web);
         for (const char* name : {"index.html", "app.js"}) {
@@ -33,7 +33,6 @@ public:
         }
         board_ = std::make_unique<Board>(
             std::make_unique<BoardStore>(dir_.filePath(QStringLiteral("data"))));
-        BoardServerConfig config;
         if (secret) config.token = kSecret;
         config.webRoot = web;
         routes_ = std::make_unique<BoardRoutes>(*board_, config);
@@ -82,6 +81,10 @@ class TstBoardRoutes : public QObject {
 private slots:
     void answersAndKeeps_data();
     void answersAndKeeps();
+    void browsersAndForeignNamesAreRefused_data();
+    void browsersAndForeignNamesAreRefused();
+    void operatorWritesComeFromTheBoardsOwnPages_data();
+    void operatorWritesComeFromTheBoardsOwnPages();
 };
 
 void TstBoardRoutes::answersAndKeeps_data() {
@@ -215,6 +218,159 @@ void TstBoardRoutes::answersAndKeeps() {
                      !entry.target.contains(QString::fromLatin1(kSecret)),
                  qPrintable(entry.target));
     }
+}
+
+namespace {
+
+// "Name: value" lines.
+Headers headerLines(const QString& lines) {
+    Headers headers;
+    for (const QString& line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        headers << qMakePair(line.left(colon).toLatin1(), line.mid(colon + 1).trimmed().toLatin1());
+    }
+    return headers;
+}
+
+}  // namespace
+
+// What a page in a browser on the board's machine can make it send, and requests under another
+// site's name: each refused, nothing kept. The uploader's own requests (the headers it sends) pass.
+void TstBoardRoutes::browsersAndForeignNamesAreRefused_data() {
+    QTest::addColumn<Method>("method");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QString>("headers");
+    QTest::addColumn<QString>("targetHost");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("kept");
+
+    const QByteArray report = "/zefa/pravelon.php?tcode=AL2026121501&zek=001&status=DNQRF-1&run=1";
+    const QByteArray message = "/zefa/KivratTextMSG.php?send=9:05:07";
+    const QString uploader = QStringLiteral("Host: 127.0.0.1:8080\nConnection: close\n");
+
+    QTest::newRow("the uploader's report") << Get << report << uploader << "" << 200 << 1;
+    QTest::newRow("the uploader's message") << Post << message << uploader << "" << 200 << 1;
+    QTest::newRow("HTTP/1.0 without a Host") << Get << report << ""
+                                             << "" << 200 << 1;
+    QTest::newRow("the board's name with a trailing dot") << Get << report << "Host: localhost.:80"
+                                                          << "" << 200 << 1;
+    QTest::newRow("a public name") << Get << report << "Host: Board.Example.org"
+                                   << "" << 200 << 1;
+    QTest::newRow("cross-site image")
+        << Get << report
+        << "Host: 127.0.0.1\nSec-Fetch-Site: cross-site\nSec-Fetch-Mode: no-cors\n"
+           "Sec-Fetch-Dest: image\nReferer: http://evil.example/"
+        << "" << 403 << 0;
+    QTest::newRow("image from a file:// page")
+        << Get << report << "Host: 127.0.0.1\nSec-Fetch-Site: cross-site\nSec-Fetch-Dest: image"
+        << "" << 403 << 0;
+    QTest::newRow("no-cors fetch from another loopback address")
+        << Get << report
+        << "Host: 127.0.0.1\nSec-Fetch-Site: same-site\nSec-Fetch-Mode: no-cors\n"
+           "Origin: http://127.0.0.2"
+        << "" << 403 << 0;
+    QTest::newRow("form POST")
+        << Post << message
+        << "Host: 127.0.0.1\nSec-Fetch-Site: cross-site\nSec-Fetch-Mode: navigate\n"
+           "Origin: null"
+        << "" << 403 << 0;
+    QTest::newRow("Origin alone") << Get << report << "Host: 127.0.0.1\nOrigin: http://evil.example"
+                                  << "" << 403 << 0;
+    QTest::newRow("Referer alone") << Get << report << "Host: 127.0.0.1\nReferer: http://127.0.0.1/"
+                                   << "" << 403 << 0;
+    QTest::newRow("even from the board's own page")
+        << Get << report << "Host: 127.0.0.1\nSec-Fetch-Site: same-origin\nOrigin: http://127.0.0.1"
+        << "" << 403 << 0;
+    QTest::newRow("typed into the address bar")
+        << Get << report << "Host: 127.0.0.1\nSec-Fetch-Site: none"
+        << "" << 200 << 1;
+    QTest::newRow("foreign Host (DNS rebinding)") << Get << report << "Host: evil.example"
+                                                  << "" << 421 << 0;
+    QTest::newRow("foreign Host with the board's port")
+        << Get << report << "Host: evil.example:8080"
+        << "" << 421 << 0;
+    QTest::newRow("the board's name as a prefix") << Get << report << "Host: localhost.evil.example"
+                                                  << "" << 421 << 0;
+    QTest::newRow("absolute-form target for another host") << Get << report << "Host: 127.0.0.1"
+                                                           << "evil.example" << 421 << 0;
+    QTest::newRow("absolute-form target for the board") << Get << report << "Host: 127.0.0.1"
+                                                        << "[::1]" << 200 << 1;
+    QTest::newRow("the address it came in on") << Get << report << "Host: 10.0.0.9:8080"
+                                               << "" << 200 << 1;
+    QTest::newRow("foreign Host reading the API")
+        << Get << QByteArray("/api/races") << "Host: evil.example"
+        << "" << 421 << 0;
+}
+
+void TstBoardRoutes::browsersAndForeignNamesAreRefused() {
+    QFETCH(Method, method);
+    QFETCH(QByteArray, target);
+    QFETCH(QString, headers);
+    QFETCH(QString, targetHost);
+    QFETCH(int, status);
+    QFETCH(int, kept);
+
+    BoardServerConfig config;
+    config.names = QStringList{QStringLiteral("board.example.org")};
+    Rig rig(false, config);
+    HttpRequest r = request(method, target, QStringLiteral("127.0.0.1"),
+                            method == Post ? QStringLiteral("message") : QString());
+    r.headers += headerLines(headers);
+    r.targetHost = targetHost;
+    r.local = QHostAddress(QStringLiteral("10.0.0.9"));
+    const auto answer = rig.ask(r);
+    QVERIFY(answer);
+    QCOMPARE(int(answer->status), status);
+    QCOMPARE(int(rig.state().feed().size()), kept);
+}
+
+void TstBoardRoutes::operatorWritesComeFromTheBoardsOwnPages_data() {
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QString>("headers");
+    QTest::addColumn<bool>("taken");
+
+    const QString here = QStringLiteral("127.0.0.1");
+    QTest::newRow("a client without marks") << false << here << "Host: 127.0.0.1:8080" << true;
+    QTest::newRow("the board's own page")
+        << false << here
+        << "Host: 127.0.0.1:8080\nSec-Fetch-Site: same-origin\nOrigin: http://127.0.0.1:8080"
+        << true;
+    QTest::newRow("the board's own page over TLS")
+        << true << here << "Host: localhost\nSec-Fetch-Site: same-origin\nOrigin: https://localhost"
+        << true;
+    QTest::newRow("http origin on a TLS board")
+        << true << here << "Host: localhost\nSec-Fetch-Site: same-origin\nOrigin: http://localhost"
+        << false;
+    QTest::newRow("same-site page")
+        << false << here
+        << "Host: 127.0.0.1:8080\nSec-Fetch-Site: same-site\nOrigin: http://127.0.0.1:8080"
+        << false;
+    QTest::newRow("cross-site page")
+        << false << here << "Host: 127.0.0.1:8080\nSec-Fetch-Site: cross-site\nOrigin: null"
+        << false;
+    QTest::newRow("another port's origin")
+        << false << here
+        << "Host: 127.0.0.1:8080\nSec-Fetch-Site: same-origin\nOrigin: http://127.0.0.1:9090"
+        << false;
+    QTest::newRow("Referer only") << false << here
+                                  << "Host: 127.0.0.1:8080\nReferer: http://127.0.0.1:8080/admin"
+                                  << false;
+    QTest::newRow("from elsewhere")
+        << false << QStringLiteral("10.0.0.7") << "Host: 127.0.0.1:8080" << false;
+}
+
+void TstBoardRoutes::operatorWritesComeFromTheBoardsOwnPages() {
+    QFETCH(bool, tls);
+    QFETCH(QString, peer);
+    QFETCH(QString, headers);
+    QFETCH(bool, taken);
+
+    const AccessRules rules("/zefa/", {}, {}, tls);
+    HttpRequest r = request(Put, "/admin/startlist", peer, QString());
+    r.headers = headerLines(headers);
+    const auto refusal = rules.refusal(Access::Operator, r);
+    QVERIFY2(refusal.has_value() != taken, refusal ? refusal->body.constData() : "taken");
 }
 
 QTEST_GUILESS_MAIN(TstBoardRoutes)

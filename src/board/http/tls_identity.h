@@ -1,0 +1,13 @@
+#pragma once
+// What the board shows a client over TLS: its certificate (with the chain up to, not counting,
+// the root) and the private key, from PEM files. The key file must be its owner's alone.
+
+#include <QSslConfiguration>
+#include <QString>
+
+namespace sokuho::board {
+
+// The server's TLS configuration; throws an Error saying what is wrong with either file.
+QSslConfiguration loadTlsIdentity(const QString& certificateFile, const QString& keyFile);
+
+}  // namespace sokuho::board

@@ -1,0 +1,111 @@
+// The real sokuho-board serving TLS with a certificate of a throwaway CA made for the test: the
+// API, reports and the live socket over https and wss for a client that trusts the CA, no
+// connection for one that does not, and no start with a key file that others may read.
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <QtTest>
+#include <memory>
+
+#include "support/board_process.h"
+#include "support/race_script.h"
+#include "support/throwaway_ca.h"
+
+using namespace sokuho;
+using sokuho::test::BoardProcess;
+
+class TstBoardTls : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void apiReportsAndLiveNoticesOverTls();
+    void aClientThatDoesNotTrustTheCertificateGetsNoAnswer();
+    void aKeyFileOthersMayReadIsRefused();
+
+private:
+    QSslConfiguration trusting() const;
+    // A GET over https; the status, the body in `body`.
+    int get(const QString& url, QByteArray* body = nullptr);
+
+    QTemporaryDir dir_;
+    test::ThrowawayCa ca_;
+    std::unique_ptr<BoardProcess> board_;
+    QNetworkAccessManager network_;
+};
+
+void TstBoardTls::initTestCase() {
+    QVERIFY2(ca_.make(dir_.path()), qPrintable(ca_.failure));
+    network_.setProxy(QNetworkProxy::NoProxy);
+    board_ = std::make_unique<BoardProcess>(dir_.filePath(QStringLiteral("data")));
+    board_->setTls(trusting());
+    QVERIFY2(board_->start({"--tls-cert", ca_.certificateFile(), "--tls-key", ca_.keyFile()}),
+             qPrintable(board_->failure));
+    QVERIFY2(board_->origin().starts_with("https://"), board_->origin().c_str());
+}
+
+QSslConfiguration TstBoardTls::trusting() const {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.addCaCertificates(ca_.caFile());
+    return config;
+}
+
+int TstBoardTls::get(const QString& url, QByteArray* body) {
+    QNetworkRequest request{QUrl(url)};
+    request.setSslConfiguration(trusting());
+    std::unique_ptr<QNetworkReply> reply(network_.get(request));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!finished.wait(10'000)) return -1;
+    if (body) *body = reply->readAll();
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+void TstBoardTls::apiReportsAndLiveNoticesOverTls() {
+    const QString origin = QString::fromStdString(board_->origin());
+    QByteArray body;
+    QCOMPARE(get(origin + "/", &body), 200);
+    QVERIFY(body.contains("<html"));
+
+    QWebSocket live;
+    live.setSslConfiguration(trusting());
+    QSignalSpy connected(&live, &QWebSocket::connected);
+    QSignalSpy notices(&live, &QWebSocket::textMessageReceived);
+    live.open(QUrl(QStringLiteral("wss://127.0.0.1:%1/live").arg(board_->port())));
+    QVERIFY(connected.wait(10'000));
+
+    // A report as the uploader sends it, over https.
+    QCOMPARE(get(QString::fromStdString(test::reportUrl(board_->base(), "fin 1 7 1:00.00"))), 200);
+    QVERIFY(notices.count() > 0 || notices.wait(10'000));
+    QVERIFY2(notices.at(0).at(0).toString().contains(QLatin1String("\"topic\":\"run\"")),
+             qPrintable(notices.at(0).at(0).toString()));
+    QCOMPARE(get(origin + "/api/races/AL2026121501/runs/1", &body), 200);
+    QVERIFY2(body.contains("\"bib\":\"007\"") || body.contains("007"), body.constData());
+}
+
+void TstBoardTls::aClientThatDoesNotTrustTheCertificateGetsNoAnswer() {
+    QSslSocket socket;
+    QSignalSpy errors(&socket, &QSslSocket::sslErrors);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), board_->port());
+    QVERIFY(!socket.waitForEncrypted(10'000));
+    QVERIFY(errors.count() > 0);
+    QCOMPARE(board_->feed().size(), 1);  // the report of the test before, nothing more
+}
+
+void TstBoardTls::aKeyFileOthersMayReadIsRefused() {
+    const QString open = dir_.filePath(QStringLiteral("open.key"));
+    QVERIFY(QFile::copy(ca_.keyFile(), open));
+    QVERIFY(QFile::setPermissions(
+        open, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    BoardProcess second(dir_.filePath(QStringLiteral("other")));
+    QVERIFY(!second.start({"--tls-cert", ca_.certificateFile(), "--tls-key", open}));
+    QCOMPARE(second.process().state(), QProcess::NotRunning);
+    QCOMPARE(second.process().exitCode(), 2);
+    QVERIFY2(second.failure.contains(QLatin1String("may be read by others")),
+             qPrintable(second.failure));
+}
+
+QTEST_GUILESS_MAIN(TstBoardTls)
+#include "tst_board_tls.moc"

@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""The results page in a real browser against a board serving TLS.
+
+Makes a throwaway CA and a board certificate for 127.0.0.1 with openssl, starts sokuho-board with
+them on a loopback port, sends a small race over https the way the uploader does, and drives
+headless Chromium to the page over https:
+
+- the page loads and goes live (its WebSocket is wss:, from the page's own origin);
+- a finish sent while the page is open shows within a second, without a reload;
+- the browser reports no error.
+
+Chromium trusts exactly the board's certificate: its public key's SHA-256 is given with
+--ignore-certificate-errors-spki-list, which pins that one key and no other (certificate errors
+in general stay errors). Everything it starts is stopped on every way out, bounded in time.
+"""
+
+import base64
+import os
+import ssl
+import subprocess
+import sys
+import urllib.request
+
+from selenium.webdriver.common.by import By
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import board_page_test as page  # noqa: E402  the board, the race and the waits of the page test
+
+WHOLE_RUN_SECONDS = 90
+
+
+def openssl(*args, stdin=None):
+    return subprocess.run(["openssl", *args], input=stdin, capture_output=True, check=True,
+                          timeout=30).stdout
+
+
+def make_certificates(folder):
+    """ca.pem, board.pem and board.key (mode 600) for 127.0.0.1; the SPKI pin of board.pem."""
+    p = lambda name: os.path.join(folder, name)  # noqa: E731
+    with open(p("board.ext"), "w", encoding="ascii") as f:
+        f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\n"
+                "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n")
+    ec = "ec_paramgen_curve:prime256v1"
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", p("ca.key"),
+            "-out", p("ca.pem"), "-days", "2", "-subj", "/CN=Throwaway test CA",
+            "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    openssl("req", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", p("board.key"),
+            "-out", p("board.csr"), "-subj", "/CN=localhost")
+    openssl("x509", "-req", "-in", p("board.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
+            "-CAcreateserial", "-out", p("board.pem"), "-days", "2", "-extfile", p("board.ext"))
+    os.chmod(p("board.key"), 0o600)
+    public = openssl("x509", "-in", p("board.pem"), "-pubkey", "-noout")
+    der = openssl("pkey", "-pubin", "-outform", "der", stdin=public)
+    pin = openssl("dgst", "-sha256", "-binary", stdin=der)
+    return base64.b64encode(pin).decode("ascii")
+
+
+def run(args, workdir):
+    pin = make_certificates(workdir)
+    context = ssl.create_default_context(cafile=os.path.join(workdir, "ca.pem"))
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}),
+                                         urllib.request.HTTPSHandler(context=context))
+    board = page.Board(args.board, os.path.join(workdir, "data"),
+                       extra=["--tls-cert", os.path.join(workdir, "board.pem"),
+                              "--tls-key", os.path.join(workdir, "board.key")],
+                       opener=opener)
+    driver = None
+    try:
+        page.check(board.base.startswith("https://"), f"the board listens on {board.base}")
+        page.send_race(board)
+
+        driver = page.start_chromium(args, workdir,
+                                     ["--ignore-certificate-errors-spki-list=" + pin])
+
+        driver.get(board.base)
+        page.wait_for(driver, 15, "the page live over wss with 5 ranked",
+                      lambda d: d.find_element(By.ID, "link").text == "ライブ"
+                      and len(page.ranking(d)) == 5)
+        page.check(driver.execute_script("return location.protocol") == "https:",
+                   "the page is not on https")
+
+        driver.execute_script("window.__stillTheSamePage = true;")
+        board.report(page.finish1("009", "59.99"))
+        page.wait_for(driver, page.PUSH_SECONDS, "bib 009 leads the ranking",
+                      lambda d: page.ranking(d)[:1] == [["1", "009", "59.99", ""]])
+        page.check(driver.execute_script("return window.__stillTheSamePage === true;"),
+                   "the page was reloaded")
+
+        errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
+        page.check(not errors, "the browser reported errors: " + repr(errors))
+        print("ok: the page over https, live over wss, no browser errors")
+    except Exception:
+        sys.stdout.write("board output:\n" + "".join(board.output))
+        raise
+    finally:
+        if driver is not None:
+            driver.quit()
+        board.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(page.main(run, __doc__, WHOLE_RUN_SECONDS))
