@@ -51,7 +51,19 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
     const QCommandLineOption passwordFile(
         QStringLiteral("database-password-file"),
         QStringLiteral("File holding the database password (mode 600)."), QStringLiteral("FILE"));
-    parser.addOptions({help, listen, data, prefix, secret, database, passwordFile});
+    const QCommandLineOption race(
+        QStringLiteral("race"),
+        QStringLiteral("Store the start list and title that follow for this race, and end."),
+        QStringLiteral("CODE"));
+    const QCommandLineOption startList(
+        QStringLiteral("import-start-list"),
+        QStringLiteral("Start list CSV (UTF-8 or CP932) of the race given by --race."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption title(QStringLiteral("title"),
+                                   QStringLiteral("Title of the race given by --race."),
+                                   QStringLiteral("TEXT"));
+    parser.addOptions(
+        {help, listen, data, prefix, secret, database, passwordFile, race, startList, title});
     if (!parser.parse(QStringList{QStringLiteral("sokuho-board")} + arguments))
         return OptionsError{parser.errorText()};
     if (parser.isSet(help)) return OptionsError{parser.helpText(), true};
@@ -103,6 +115,15 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
         if (!options.database)
             return OptionsError{QStringLiteral("--database-password-file wants --database")};
         options.databasePasswordFile = parser.value(passwordFile);
+    }
+    if (parser.isSet(startList)) options.startListFile = parser.value(startList);
+    if (parser.isSet(title)) options.title = parser.value(title);
+    if (parser.isSet(race)) {
+        options.race = parser.value(race);
+        if (options.startListFile.isEmpty() && !options.title)
+            return OptionsError{QStringLiteral("--race wants --import-start-list or --title")};
+    } else if (!options.startListFile.isEmpty() || options.title) {
+        return OptionsError{QStringLiteral("--import-start-list and --title want --race")};
     }
     return options;
 }

@@ -2,6 +2,9 @@
 // The command line of sokuho-board:
 //   sokuho-board [--listen ADDR:PORT] [--data DIR] [--prefix /zefa/] [--ingest-secret]
 //                [--database postgresql://user@host:port/db [--database-password-file FILE]]
+//   sokuho-board --race CODE [--import-start-list FILE] [--title TEXT] [--data DIR | --database
+//   ...]
+// The second form stores a race's start list and title and ends, without serving.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -22,6 +25,9 @@ struct BoardOptions {
     bool ingestSecret = false;
     std::optional<DatabaseAddress> database;  // a shared PostgreSQL store instead of SQLite
     QString databasePasswordFile;             // else PGPASSWORD, else none
+    QString race;                             // set: store what follows for it, then end
+    QString startListFile;
+    std::optional<QString> title;
 };
 
 struct OptionsError {
