@@ -70,6 +70,8 @@ async function loadRaces() {
       return option;
     }));
     if (!raceCode() && body.races.length) $("race").value = (body.designated || body.races[0]).race;
+    const shown = body.races.find((r) => r.race === raceCode());
+    if (shown && shown.title && !$("title").value) $("title").value = shown.title;
   } catch (e) {
     // No races yet, or the board is away: the operator types the code.
   }

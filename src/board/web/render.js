@@ -124,10 +124,7 @@ function cellOf(column, row, race) {
   return make("td", `col-${column.key}`, column.text(row));
 }
 
-// "12 佐藤 花子" for the boxes above the table; the bib alone without an entry.
-function racerLabel(bib, entry) {
-  return entry && entry.name ? `${bib} ${entry.name}` : String(bib);
-}
+
 
 // The table of the run `view` shows, from its standings `data` (null while there are none).
 export function renderRun(view, data, filter = { category: "", search: "" }) {
@@ -166,7 +163,9 @@ export function renderRun(view, data, filter = { category: "", search: "" }) {
   el.empty.hidden = ranked.length + out.length > 0;
   el.empty.textContent = view ? "まだ記録はありません。" : "レースの記録を待っています。";
 
-  el.next.textContent = data && data.next ? racerLabel(data.next, data.nextRacer) : "—";
+  el.next.textContent = data && data.next ? String(data.next) : "—";
+  if (data && data.next && data.nextRacer && data.nextRacer.name)
+    el.next.appendChild(make("span", "next-name", data.nextRacer.name));
   renderOnCourse(data && Array.isArray(data.onCourse) ? data.onCourse : []);
   el.updated.textContent = data && data.updated ? clockText(new Date(data.updated)) : "--:--:--";
   if (data && data.updated) el.updated.dateTime = data.updated;
