@@ -6,7 +6,11 @@
 // once, as when uploaders of several races share a board (throughput). Prints reports per
 // second and the latency percentiles of each; a figure, never a pass or a fail.
 //
-//     bench_board_ingest [reports] [in-flight]     (defaults 2000 and 6)
+// With a start list (third argument, racers; 0 for none) the race's list is imported first from
+// the shell, as a venue without a browser does, and the import's time is printed; the reports
+// then arrive at a board that holds it.
+//
+//     bench_board_ingest [reports] [in-flight] [racers]     (defaults 2000, 6 and 0)
 
 #include <unistd.h>
 
@@ -16,6 +20,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -107,14 +112,51 @@ void print(const char* what, const Outcome& o) {
         sokuho::bench::percentile(o.latenciesMs, 100));
 }
 
+// A start list of `racers` as a timing application exports it (CP932 bytes are ASCII here).
+QByteArray startList(int racers) {
+    QByteArray csv = "bib,name,kana,team,category,birth\r\n";
+    for (int i = 1; i <= racers; ++i) {
+        csv += QByteArray::number(i) + ",Racer " + QByteArray::number(i) + ",RACER " +
+               QByteArray::number(i) + ",Club " + QByteArray::number(i % 40) + ",Class " +
+               QByteArray::number(i % 8) + ",2010\r\n";
+    }
+    return csv;
+}
+
+// Imports the list with sokuho-board --import-start-list; the milliseconds it took, or -1.
+double importList(const QString& dataDir, int racers) {
+    const QString file = dataDir + QStringLiteral("/list.csv");
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return -1;
+    const QByteArray bytes = startList(racers);
+    out.write(bytes);
+    out.close();
+    QElapsedTimer clock;
+    clock.start();
+    QProcess p;
+    p.start(QStringLiteral(SOKUHO_BOARD_EXE),
+            {"--data", dataDir, "--race", "AL2026121501", "--import-start-list", file});
+    p.waitForFinished(60'000);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    std::printf("start list of %d racers (%lld bytes) imported from the shell in %.1f ms: %s",
+                racers, static_cast<long long>(bytes.size()), ms,
+                p.readAllStandardOutput().constData());
+    return p.exitCode() == 0 ? ms : -1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
     const int inFlight = argc > 2 ? std::max(1, std::atoi(argv[2])) : 6;
+    const int racers = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
 
     QTemporaryDir data;
+    if (racers > 0 && importList(data.path(), racers) < 0) {
+        std::fprintf(stderr, "the start list was not imported\n");
+        return 1;
+    }
     sokuho::test::BoardProcess board(data.path());
     if (!board.start()) {
         std::fprintf(stderr, "the board did not start: %s\n", qPrintable(board.failure));

@@ -64,10 +64,25 @@ if [ "$demo" = 1 ]; then
     "$dir/sokuho-sim" --category AL >"$run_dir/sim.out" 2>&1 &
     sim_pid=$!
     for _ in $(seq 50); do
-        [ -s "$run_dir/sim.out" ] && break
+        [ "$(wc -l <"$run_dir/sim.out")" -ge 3 ] && break
         sleep 0.1
     done
     log_file=$(head -n 1 "$run_dir/sim.out")
+    list_file=$(sed -n 2p "$run_dir/sim.out")
+    race=$(sed -n 3p "$run_dir/sim.out" | sed -n 's/^race \([^,]*\),.*/\1/p')
+    if [ -n "$board_pid" ] && [ -f "$list_file" ] && [ -n "$race" ]; then
+        # The board takes a start list and a title from this machine: names from the first line.
+        if curl -sS --fail-with-body -X PUT --data-binary "@$list_file" \
+            "http://127.0.0.1/api/races/$race/start-list" >"$run_dir/list.out" 2>&1 &&
+            curl -sS --fail-with-body -X PUT -H "Content-Type: application/json" \
+                --data-binary '{"title":"デモ大会 大回転"}' \
+                "http://127.0.0.1/api/races/$race" >>"$run_dir/list.out" 2>&1; then
+            echo "Start list and title of $race given to the board (operator page: http://127.0.0.1/admin)"
+        else
+            echo "The board did not take the demo's start list:" >&2
+            sed 's/^/    /' "$run_dir/list.out" >&2
+        fi
+    fi
     if [ -f "$log_file" ]; then
         echo "Demo race being written to: $log_file"
         echo "In the window: category AL, double-click the file field and choose that file," \

@@ -33,19 +33,47 @@ QByteArray csvField(const QString& value) {
     return bytes;
 }
 
+namespace {
+
+// A row's start list fields; none when its bib has no entry, and no empty ones.
+void addRacer(QJsonObject& row, const Racer* racer) {
+    if (!racer) return;
+    row.insert("name", racer->name);
+    if (!racer->kana.isEmpty()) row.insert("kana", racer->kana);
+    if (!racer->team.isEmpty()) row.insert("team", racer->team);
+    if (!racer->category.isEmpty()) row.insert("category", racer->category);
+}
+
+QByteArray racerCsv(const Racer* racer) {
+    if (!racer) return ",,,";
+    return csvField(racer->name) + ',' + csvField(racer->kana) + ',' + csvField(racer->team) + ',' +
+           csvField(racer->category);
+}
+
+}  // namespace
+
 QString isoUtc(long long ms) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
-QByteArray racesJson(const Standings& standings) {
+QByteArray racesJson(const BoardState& state) {
+    const Standings& standings = state.standings();
     QJsonArray races;
     for (const RaceRecord& race : standings.races()) {
         QJsonArray runs;
         for (const auto& [number, run] : race.runs) runs.append(number);
-        races.append(QJsonObject{{"race", race.code},
-                                 {"runs", runs},
-                                 {"updated", race.updatedMs ? QJsonValue(isoUtc(race.updatedMs))
-                                                            : QJsonValue(QJsonValue::Null)}});
+        const RaceEntries* entries = state.entries(race.code);
+        QJsonArray categories;
+        if (entries)
+            for (const QString& category : entries->categories) categories.append(category);
+        races.append(QJsonObject{
+            {"race", race.code},
+            {"title", entries && !entries->title.isEmpty() ? QJsonValue(entries->title)
+                                                           : QJsonValue(QJsonValue::Null)},
+            {"categories", categories},
+            {"runs", runs},
+            {"updated",
+             race.updatedMs ? QJsonValue(isoUtc(race.updatedMs)) : QJsonValue(QJsonValue::Null)}});
     }
     QJsonValue designated(QJsonValue::Null);
     if (const auto& d = standings.designated()) {
@@ -55,9 +83,17 @@ QByteArray racesJson(const Standings& standings) {
 }
 
 QByteArray runJson(const RunView& view, bool designated) {
+    QJsonValue nextRacer(QJsonValue::Null);
+    if (view.nextRacer) {
+        QJsonObject o;
+        addRacer(o, view.nextRacer);
+        nextRacer = o;
+    }
     QJsonArray onCourse;
     for (const OnCourseRow& row : view.onCourse) {
-        onCourse.append(QJsonObject{{"bib", row.bib}, {"since", isoUtc(row.sinceMs)}});
+        QJsonObject o{{"bib", row.bib}, {"since", isoUtc(row.sinceMs)}};
+        addRacer(o, row.racer);
+        onCourse.append(o);
     }
     QJsonArray ranked;
     for (const RankedRow& row : view.ranked) {
@@ -71,12 +107,18 @@ QByteArray runJson(const RunView& view, bool designated) {
             o.insert("run1", row.run1);
             o.insert("total", row.total);
         }
+        addRacer(o, row.racer);
+        if (row.categoryRank) {
+            o.insert("categoryRank", *row.categoryRank);
+            o.insert("categoryBehind", row.categoryBehind);
+        }
         ranked.append(o);
     }
     QJsonArray out;
     for (const OutRow& row : view.out) {
-        out.append(QJsonObject{
-            {"bib", row.bib}, {"status", row.status}, {"changed", isoUtc(row.changedMs)}});
+        QJsonObject o{{"bib", row.bib}, {"status", row.status}, {"changed", isoUtc(row.changedMs)}};
+        addRacer(o, row.racer);
+        out.append(o);
     }
     return compact(QJsonObject{
         {"race", view.race},
@@ -86,20 +128,24 @@ QByteArray runJson(const RunView& view, bool designated) {
         {"updated",
          view.updatedMs ? QJsonValue(isoUtc(view.updatedMs)) : QJsonValue(QJsonValue::Null)},
         {"next", view.next.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(view.next)},
+        {"nextRacer", nextRacer},
         {"onCourse", onCourse},
         {"ranked", ranked},
         {"out", out}});
 }
 
 QByteArray runCsv(const RunView& view) {
-    QByteArray csv = "rank,bib,time,behind,run1,total,status\r\n";
+    QByteArray csv =
+        "rank,bib,time,behind,run1,total,status,name,kana,team,category,categoryRank\r\n";
     for (const RankedRow& row : view.ranked) {
         csv += (row.rank ? QByteArray::number(*row.rank) : QByteArray()) + ',' + csvField(row.bib) +
                ',' + csvField(row.time) + ',' + csvField(row.behind) + ',' + csvField(row.run1) +
-               ',' + csvField(row.total) + ",FIN\r\n";
+               ',' + csvField(row.total) + ",FIN," + racerCsv(row.racer) + ',' +
+               (row.categoryRank ? QByteArray::number(*row.categoryRank) : QByteArray()) + "\r\n";
     }
     for (const OutRow& row : view.out) {
-        csv += ',' + csvField(row.bib) + ",,,,," + csvField(row.status) + "\r\n";
+        csv += ',' + csvField(row.bib) + ",,,,," + csvField(row.status) + ',' +
+               racerCsv(row.racer) + ",\r\n";
     }
     return csv;
 }
@@ -140,6 +186,10 @@ QByteArray designatedNotice(const Designation& designated, long long version) {
                                {"race", designated.race},
                                {"run", designated.run},
                                {"version", version}});
+}
+
+QByteArray raceNotice(const QString& race, long long version) {
+    return compact(QJsonObject{{"topic", "race"}, {"race", race}, {"version", version}});
 }
 
 }  // namespace sokuho::board

@@ -14,7 +14,7 @@ namespace sokuho::board {
 // "2026-12-15T10:02:03.123Z"
 QString isoUtc(long long ms);
 
-QByteArray racesJson(const Standings& standings);
+QByteArray racesJson(const BoardState& state);
 QByteArray runJson(const RunView& view, bool designated);
 QByteArray runCsv(const RunView& view);
 // One CSV cell: quoted when it must be, and never read as a formula.
@@ -25,5 +25,6 @@ QByteArray feedJson(const BoardState& state);
 QByteArray runNotice(const QString& race, int run, long long version);
 QByteArray messageNotice(long long version);
 QByteArray designatedNotice(const Designation& designated, long long version);
+QByteArray raceNotice(const QString& race, long long version);
 
 }  // namespace sokuho::board

@@ -2,7 +2,24 @@
 
 namespace sokuho::board {
 
+const RaceEntries* BoardState::entries(const QString& race) const {
+    const auto it = entries_.find(race);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
 Changes BoardState::apply(const StoredRequest& request) {
+    if (request.script == kStartListRequest || request.script == kTitleRequest) {
+        // The operator's, not the uploader's: kept out of the feed, which checks the uploader.
+        lastId_ = request.id;
+        Changes changes;
+        auto update = entriesUpdate(request);
+        if (!update) return changes;
+        RaceEntries& entries = entries_[update->race];
+        if (update->racers) replaceRacers(entries, *update->racers);
+        if (update->title) entries.title = *update->title;
+        changes.races.push_back(update->race);
+        return changes;
+    }
     const Report report = interpret(request);
     lastId_ = request.id;
     FeedEntry entry;

@@ -1,11 +1,13 @@
 #pragma once
 // Everything the board shows, made from the stored requests one by one in arrival order: the
-// standings and the operator's feed of the latest requests with how each was taken.
+// standings, the operator's feed of the latest reports with how each was taken, and each race's
+// title and start list.
 
 #include <QString>
 #include <deque>
 
 #include "board/ingest_report.h"
+#include "board/race_entries.h"
 #include "board/standings.h"
 
 namespace sokuho::board {
@@ -28,11 +30,14 @@ public:
 
     const Standings& standings() const { return standings_; }
     const std::deque<FeedEntry>& feed() const { return feed_; }  // oldest first
+    // A race's title and start list; nothing when the operator gave neither.
+    const RaceEntries* entries(const QString& race) const;
     long long lastId() const { return lastId_; }
 
 private:
     Standings standings_;
     std::deque<FeedEntry> feed_;
+    std::unordered_map<QString, RaceEntries> entries_;
     long long lastId_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/standings.h"
+#include "board/start_list.h"
 
 namespace sokuho::board {
 
@@ -20,17 +21,22 @@ struct RankedRow {
     QString total;   // second run only
     long long changedMs = 0;
     std::optional<long long> rankedByMs;  // this run's time, or the total; nothing: unreadable
+    const Racer* racer = nullptr;         // the start list's entry (see board/named_run.h)
+    std::optional<int> categoryRank;      // among the finishers of the racer's category
+    QString categoryBehind;               // likewise, "" for that category's leaders
 };
 
 struct OutRow {
     QString bib;
     QString status;  // "DNS", "DNF", "DSQ"
     long long changedMs = 0;
+    const Racer* racer = nullptr;
 };
 
 struct OnCourseRow {
     QString bib;
     long long sinceMs = 0;
+    const Racer* racer = nullptr;
 };
 
 struct RunView {
@@ -40,6 +46,7 @@ struct RunView {
     long long version = 0;
     long long updatedMs = 0;
     QString next;
+    const Racer* nextRacer = nullptr;
     std::vector<OnCourseRow> onCourse;  // longest on course first
     std::vector<RankedRow> ranked;      // by rank, ties and unranked rows by bib
     std::vector<OutRow> out;            // by bib

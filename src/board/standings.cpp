@@ -10,6 +10,9 @@ Changes merged(Changes into, const Changes& more) {
             into.runs.push_back(run);
     into.message = into.message || more.message;
     into.designated = into.designated || more.designated;
+    for (const QString& race : more.races)
+        if (std::find(into.races.begin(), into.races.end(), race) == into.races.end())
+            into.races.push_back(race);
     return into;
 }
 

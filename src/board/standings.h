@@ -61,7 +61,8 @@ struct Changes {
     std::vector<std::pair<QString, int>> runs;
     bool message = false;
     bool designated = false;
-    bool any() const { return !runs.empty() || message || designated; }
+    std::vector<QString> races;  // whose title or start list changed
+    bool any() const { return !runs.empty() || message || designated || !races.empty(); }
 };
 
 // Everything either of two sets of changes touched.

@@ -273,11 +273,11 @@ void TstStandings::designationNamesTheDefaultView() {
     Board board;
     QVERIFY(board.line("designate 2 AL2026121502").designated);
     QVERIFY(!board.line("designate 2 AL2026121502").designated);  // a repeat
-    const QByteArray races = racesJson(board.state.standings());
+    const QByteArray races = racesJson(board.state);
     QCOMPARE(
         races,
         QByteArray(
-            R"({"designated":{"race":"AL2026121502","run":2},"races":[{"race":"AL2026121502","runs":[2],"updated":"2026-12-15T09:00:01.000Z"}]})"));
+            R"({"designated":{"race":"AL2026121502","run":2},"races":[{"categories":[],"race":"AL2026121502","runs":[2],"title":null,"updated":"2026-12-15T09:00:01.000Z"}]})"));
 }
 
 void TstStandings::feedKeepsTheLatest200NewestFirst() {
@@ -298,12 +298,13 @@ void TstStandings::csvHasTheRankingThenTheOut() {
          QStringList{"fin 1 001 1:00.00", "fin 1 002 1:00.35", "dns 1 003", "fin 1 001 1:00.00"})
         board.line(l);
     board.line("fin 2 002 1:02.00");
-    QCOMPARE(runCsv(board.view(1)), QByteArray("rank,bib,time,behind,run1,total,status\r\n"
-                                               "1,001,1:00.00,,,,FIN\r\n"
-                                               "2,002,1:00.35,'+0.35,,,FIN\r\n"
-                                               ",003,,,,,DNS\r\n"));
-    QCOMPARE(runCsv(board.view(2)), QByteArray("rank,bib,time,behind,run1,total,status\r\n"
-                                               "1,002,1:02.00,,1:00.35,2:02.35,FIN\r\n"));
+    const QByteArray head =
+        "rank,bib,time,behind,run1,total,status,name,kana,team,category,categoryRank\r\n";
+    QCOMPARE(runCsv(board.view(1)), head +
+                                        "1,001,1:00.00,,,,FIN,,,,,\r\n"
+                                        "2,002,1:00.35,'+0.35,,,FIN,,,,,\r\n"
+                                        ",003,,,,,DNS,,,,,\r\n");
+    QCOMPARE(runCsv(board.view(2)), head + "1,002,1:02.00,,1:00.35,2:02.35,FIN,,,,,\r\n");
 }
 
 void TstStandings::csvCellsAreNeverFormulas_data() {

@@ -107,6 +107,19 @@ public:
         reply->deleteLater();
         return body;
     }
+    // A PUT of the board's own; the body, with the status in `status`.
+    QByteArray put(const QString& path, const QByteArray& body, int* status = nullptr) {
+        QNetworkRequest request(QUrl(QString::fromStdString(origin()) + path));
+        QNetworkReply* reply = network_.put(request, body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (status) *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray answer = reply->readAll();
+        reply->deleteLater();
+        return answer;
+    }
     QJsonObject json(const QString& path) { return QJsonDocument::fromJson(get(path)).object(); }
 
     // The request targets of the board's feed as they arrived (encoded), oldest first; the

@@ -8,6 +8,9 @@ small race the way the uploader does, and drives headless Chromium through WebDr
 - a finish sent while the page is open shows within a second, without a reload;
 - a text message made of markup shows as those characters and runs nothing;
 - a new designation takes the page to that run, whose table shows the first-run times and totals;
+- a start list and a title given while the page is open: names and teams in the rows and the
+  boxes, the title in the chooser, a class's view with its own ranks, the search as one types, a
+  followed racer first, markup in a name shown as text;
 - the rules of which race and run the page shows, case by case on its own module;
 - the browser reports no error (a Content-Security-Policy violation would be one).
 
@@ -38,7 +41,17 @@ RACE = "AL2026121501"
 WHOLE_RUN_SECONDS = 150  # below CTest's limit, so the clean-up below always gets to run
 PUSH_SECONDS = 1.0
 MARKUP_MESSAGE = "<img src=x onerror=alert(1)>"
-SECOND_RUN_HEADS = ["順位", "ゼッケン", "1本目", "2本目", "合計", "差"]
+SECOND_RUN_HEADS = ["順位", "ゼッケン", "氏名・所属", "1本目", "2本目", "合計", "差"]
+MARKUP_NAME = "<img src=x onerror=alert(2)>"
+TITLE = "第45回 市民スキー大会 大回転"
+# As a timing application exports it: CP932, a column the board drops.
+START_LIST = ("ゼッケン,氏名,フリガナ,所属,クラス,生年\r\n"
+              "1,佐藤 太郎,サトウ タロウ,北斗SC,男子,2010\r\n"
+              "2,鈴木 花子,スズキ ハナコ,旭川SC,女子,2011\r\n"
+              "3,高橋 健,タカハシ ケン,北斗SC,男子,2010\r\n"
+              "5,田中 美咲,タナカ ミサキ,札幌RC,女子,2012\r\n"
+              f"6,{MARKUP_NAME},,,男子,2010\r\n"
+              "9,伊藤 翔,イトウ ショウ,札幌RC,男子,2011\r\n")
 
 CHROMIUM_FLAGS = [
     "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -105,6 +118,12 @@ class Board:
     def report(self, query, stamp="10:00:00"):
         self.get(f"zefa/pravelon.php?tcode={RACE}&{query}&send={stamp}")
 
+    def put(self, path, body, content_type):
+        request = urllib.request.Request(self.base + path, data=body, method="PUT",
+                                         headers={"Content-Type": content_type})
+        with HTTP.open(request, timeout=10) as answer:
+            check(answer.status == 200, f"PUT {path}: answered {answer.status}")
+
     def message(self, text):
         boundary = "--------121526100000000"
         body = (f"--{boundary}\r\n"
@@ -149,14 +168,80 @@ def send_race(board):
     board.report("zek=008&status=DNQRF-1&run=1")  # the jury's decision after the finish
 
 
+# The cells of each row but the follow star's.
 def cell_texts(driver, selector):
     return driver.execute_script(
         "return Array.from(document.querySelectorAll(arguments[0])).map("
-        "tr => Array.from(tr.cells).map(td => td.textContent.trim()));", selector)
+        "tr => Array.from(tr.cells).filter(td => !td.classList.contains('col-follow'))"
+        ".map(td => td.textContent.trim()));", selector)
 
 
+# Rank, bib, time(s), behind of each ranked row (the name apart, see names()).
 def ranking(driver):
-    return cell_texts(driver, "#ranked tr")
+    return [row[:2] + row[3:] for row in cell_texts(driver, "#ranked tr")]
+
+
+def names(driver):
+    return driver.execute_script(
+        "return Array.from(document.querySelectorAll('#ranked tr')).map("
+        "tr => [tr.dataset.bib, tr.querySelector('.racer-name').textContent]);")
+
+
+def set_category(driver, category):
+    driver.execute_script(
+        "const s = document.getElementById('category-select'); s.value = arguments[0];"
+        "s.dispatchEvent(new Event('change'));", category)
+
+
+def check_names(driver, board):
+    # A list and a title given while the page is open reach it by the live notice.
+    board.put(f"api/races/{RACE}/start-list", START_LIST.encode("cp932"), "text/csv")
+    board.put(f"api/races/{RACE}", ('{"title": "%s"}' % TITLE).encode("utf-8"),
+              "application/json")
+    wait_for(driver, PUSH_SECONDS, "names in the rows",
+             lambda d: names(d) == [["009", "伊藤 翔"], ["003", "高橋 健"], ["005", "田中 美咲"],
+                                    ["006", MARKUP_NAME], ["001", "佐藤 太郎"],
+                                    ["002", "鈴木 花子"]])
+    wait_for(driver, PUSH_SECONDS, "the title in the chooser",
+             lambda d: TITLE in d.find_element(By.ID, "race-select").text)
+    check(driver.execute_script("return document.querySelectorAll('img').length") == 0,
+          "a name made an element")
+    out = cell_texts(driver, "#out tr")
+    check(any(r[1] == "004" and r[2] == "" for r in out),
+          f"a bib without an entry shows as before: {out}")
+    team = driver.execute_script(
+        "return document.querySelector('#ranked tr[data-bib=\"001\"] .racer-team').textContent")
+    check(team == "北斗SC", f"the team under the name: {team}")
+
+    # A class's view: its own ranks and gaps.
+    set_category(driver, "女子")
+    wait_for(driver, PUSH_SECONDS, "the women's view",
+             lambda d: ranking(d) == [["1", "005", "1:10.37", ""],
+                                      ["2", "002", "1:24.16", "+13.79"]])
+    set_category(driver, "")
+
+    # The search filters as one types: hiragana finds the kana, digits the bib.
+    search = driver.find_element(By.ID, "search")
+    search.send_keys("たなか")
+    wait_for(driver, PUSH_SECONDS, "the search for たなか",
+             lambda d: [r[1] for r in ranking(d)] == ["005"])
+    search.clear()
+    search.send_keys("3")
+    wait_for(driver, PUSH_SECONDS, "the search for bib 3",
+             lambda d: [r[1] for r in ranking(d)] == ["003"])
+    driver.execute_script(
+        "const s = document.getElementById('search'); s.value = '';"
+        "s.dispatchEvent(new Event('input'));")
+
+    # A star follows a racer: listed first, and still after a reload (kept in the browser).
+    driver.find_element(By.CSS_SELECTOR, '#ranked tr[data-bib="002"] .star').click()
+    wait_for(driver, PUSH_SECONDS, "the followed racer first",
+             lambda d: ranking(d)[0][1] == "002")
+    driver.refresh()
+    wait_for(driver, 10, "the followed racer first after a reload",
+             lambda d: len(ranking(d)) == 6 and ranking(d)[0][1] == "002")
+    driver.find_element(By.CSS_SELECTOR, '#ranked tr[data-bib="002"] .star').click()
+    wait_for(driver, PUSH_SECONDS, "the ranking order again", lambda d: ranking(d)[0][1] == "009")
 
 
 def statuses(driver):
@@ -259,6 +344,8 @@ def run(args, workdir):
         wait_for(driver, PUSH_SECONDS, "the ticker cleared",
                  lambda d: not d.find_element(By.ID, "ticker").is_displayed())
 
+        check_names(driver, board)
+
         # The page follows the designated race and run when the desk changes it.
         board.report("zek=009&status=START-2&run=2")
         board.get(f"zefa/settaikai.php?tcode={RACE}&run=2&send=10:30:00")
@@ -267,7 +354,8 @@ def run(args, workdir):
                      "const b = document.querySelector('#run-choice [aria-pressed=true]');"
                      "return b ? b.dataset.run : null;") == "2")
         wait_for(driver, PUSH_SECONDS, "bib 009 on course in the second run",
-                 lambda d: d.find_element(By.ID, "on-course").text.startswith("009"))
+                 lambda d: d.find_element(By.ID, "on-course").text.startswith("009")
+                 and "伊藤 翔" in d.find_element(By.ID, "on-course").text)
 
         # A second run's row: the first-run time and the total beside this run's time, all as the
         # board made them.
@@ -281,8 +369,8 @@ def run(args, workdir):
 
         errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
         check(not errors, "the browser reported errors: " + repr(errors))
-        print("ok: ranking, DNS/DNF/DSQ, live update, markup message, second run, view choice, "
-              "no browser errors")
+        print("ok: ranking, DNS/DNF/DSQ, live update, markup message, names, class view, search, "
+              "follow list, second run, view choice, no browser errors")
     except Exception:
         sys.stdout.write("board output:\n" + "".join(board.output))
         raise

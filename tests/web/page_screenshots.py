@@ -28,15 +28,19 @@ SHOTS = [  # name, viewport width and height, a phone?, query
     ("board-desktop.png", 1280, 800, False, ""),
     ("board-phone.png", 390, 844, True, ""),
     ("board-screen.png", 1920, 1080, False, "?screen=1"),
+    ("board-admin.png", 1280, 900, False, "admin"),
 ]
 
 
+# The race's log lines, and the start list the simulator writes beside the log.
 def race_lines(sim, workdir):
     log = os.path.join(workdir, "race.txt")
     subprocess.run([sim, "--fast", "--racers", "24", "--seed", "3", "--race", "AL2026121501",
                     "--base", "/", "--out", log], check=True, stdout=subprocess.DEVNULL)
     with open(log, "rb") as f:
-        return [line.decode("cp932") for line in f.read().split(b"\r\n") if line]
+        lines = [line.decode("cp932") for line in f.read().split(b"\r\n") if line]
+    with open(os.path.join(workdir, "race-startlist.csv"), "rb") as f:
+        return lines, f.read()
 
 
 def main():
@@ -52,7 +56,10 @@ def main():
     board = Board(args.board, os.path.join(workdir, "data"))
     driver = None
     try:
-        lines = race_lines(args.sim, workdir)
+        lines, start_list = race_lines(args.sim, workdir)
+        board.put("api/races/AL2026121501/start-list", start_list, "text/csv")
+        board.put("api/races/AL2026121501", '{"title": "第45回 市民スキー大会 大回転"}'.encode(),
+                  "application/json")
         # Up to the middle of the second run: the first run whole, a few on course in the second.
         run2 = [i for i, line in enumerate(lines) if "run=2" in line]
         stop = run2[len(run2) * 2 // 3]

@@ -58,6 +58,10 @@ bool AccessRules::fromOwnPage(const HttpRequest& request) const {
     const QByteArray site = request.header("Sec-Fetch-Site");
     if (!site.isEmpty() && site != "same-origin") return false;
     const QByteArray origin = request.header("Origin");
+    // A browser sends no Origin with a same-origin read; Sec-Fetch-Site is set by the browser
+    // alone, so no other site can claim it. A write always carries its Origin.
+    const bool read = request.method == Method::Get || request.method == Method::Head;
+    if (site == "same-origin" && origin.isEmpty() && read) return true;
     const QByteArray own = (tls_ ? "https://" : "http://") + request.header("Host").toLower();
     return !request.header("Host").isEmpty() && origin.toLower() == own;
 }

@@ -66,8 +66,19 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
         QStringLiteral("idle-timeout"),
         QStringLiteral("Close a keep-alive connection idle this long (default 60 s)."),
         QStringLiteral("SECONDS"));
+    const QCommandLineOption race(
+        QStringLiteral("race"),
+        QStringLiteral("Store the start list and title that follow for this race, and end."),
+        QStringLiteral("CODE"));
+    const QCommandLineOption startList(
+        QStringLiteral("import-start-list"),
+        QStringLiteral("Start list CSV (UTF-8 or CP932) of the race given by --race."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption title(QStringLiteral("title"),
+                                   QStringLiteral("Title of the race given by --race."),
+                                   QStringLiteral("TEXT"));
     parser.addOptions({help, listen, data, prefix, secret, database, passwordFile, publicName,
-                       tlsCert, tlsKey, idle});
+                       tlsCert, tlsKey, idle, race, startList, title});
     if (!parser.parse(QStringList{QStringLiteral("sokuho-board")} + arguments))
         return OptionsError{parser.errorText()};
     if (parser.isSet(help)) return OptionsError{parser.helpText(), true};
@@ -141,6 +152,15 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
         if (!ok || seconds < 1 || seconds > 3600)
             return OptionsError{QStringLiteral("--idle-timeout wants 1 to 3600 seconds")};
         options.idleTimeoutMs = seconds * 1000;
+    }
+    if (parser.isSet(startList)) options.startListFile = parser.value(startList);
+    if (parser.isSet(title)) options.title = parser.value(title);
+    if (parser.isSet(race)) {
+        options.race = parser.value(race);
+        if (options.startListFile.isEmpty() && !options.title)
+            return OptionsError{QStringLiteral("--race wants --import-start-list or --title")};
+    } else if (!options.startListFile.isEmpty() || options.title) {
+        return OptionsError{QStringLiteral("--import-start-list and --title want --race")};
     }
     return options;
 }

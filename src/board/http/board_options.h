@@ -3,6 +3,9 @@
 //   sokuho-board [--listen ADDR:PORT] [--data DIR] [--prefix /zefa/] [--ingest-secret]
 //                [--database postgresql://user@host:port/db [--database-password-file FILE]]
 //                [--public-name NAME]... [--tls-cert FILE --tls-key FILE] [--idle-timeout SECONDS]
+//   sokuho-board --race CODE [--import-start-list FILE] [--title TEXT] [--data DIR | --database
+//   ...]
+// The second form stores a race's start list and title and ends, without serving.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -27,6 +30,9 @@ struct BoardOptions {
     QString tlsCertificate;                   // both or neither
     QString tlsKey;
     int idleTimeoutMs = 60'000;
+    QString race;  // set: store what follows for it, then end
+    QString startListFile;
+    std::optional<QString> title;
 };
 
 struct OptionsError {

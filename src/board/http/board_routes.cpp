@@ -35,16 +35,33 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     : config_(std::move(config)),
       access_(config_.prefix, config_.token, config_.names, config_.tls),
       ingest_(board, config_.limits),
+      admin_(board),
       api_(board.state()),
       web_(config_.webRoot) {
     using enum Access;
     const auto script = [this](Script s) { return config_.prefix + scriptName(s); };
     const Handler page = [this](const HttpRequest& r, const Reply& reply) { this->page(r, reply); };
+    const Handler adminPage = [this](HttpRequest r, const Reply& reply) {
+        r.path = "/admin.html";
+        this->page(r, reply);
+    };
+    // The operator's page and writes, from this machine or (with the secret) under the ingest
+    // prefix, where the page's relative requests stay.
+    const auto operatorPath = [this](const QByteArray& path, bool underPrefix) {
+        return underPrefix ? config_.prefix + path : '/' + path;
+    };
     // clang-format off
     //          method      path                                access  handler
     routes_.add(Get,        script(Script::Status),             Ingest, take(Script::Status));
     routes_.add(Get,        script(Script::Designation),        Ingest, take(Script::Designation));
     routes_.add(Post,       script(Script::Message),            Ingest, take(Script::Message));
+    for (const bool p : {true, false}) {
+    routes_.add(Get,        operatorPath("admin", p),                         Operator, adminPage);
+    routes_.add(Put,        operatorPath("api/races/{race}/start-list", p),   Operator, write(&RaceAdmin::putStartList));
+    routes_.add(Put,        operatorPath("api/races/{race}", p),              Operator, write(&RaceAdmin::putTitle));
+    }
+    routes_.add(Get,        config_.prefix + "api/races",       Operator, read(&ReadApi::races));
+    routes_.add(Get,        config_.prefix + "api/feed",        Operator, read(&ReadApi::feed));
     routes_.add(kAnyMethod, config_.prefix + "*",               Ingest, noSuchScript);
     routes_.add(Get,        "/api/races",                       Public, read(&ReadApi::races));
     routes_.add(Get,        "/api/races/{race}/runs/{run}.csv", Public, read(&ReadApi::runCsv));
@@ -92,6 +109,12 @@ void BoardRoutes::answer(HttpRequest request, const Reply& reply) {
 Handler BoardRoutes::take(Script script) {
     return [this, script](const HttpRequest& request, const Reply& reply) {
         ingest_.take(script, request, reply);
+    };
+}
+
+Handler BoardRoutes::write(Answer (RaceAdmin::*part)(const HttpRequest&)) {
+    return [this, part](const HttpRequest& request, const Reply& reply) {
+        reply((admin_.*part)(request));
     };
 }
 

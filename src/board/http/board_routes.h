@@ -10,6 +10,7 @@
 #include "board/http/bounded_tcp_server.h"
 #include "board/http/http_request.h"
 #include "board/http/ingest.h"
+#include "board/http/race_admin.h"
 #include "board/http/read_api.h"
 #include "board/http/route_table.h"
 #include "board/http/web_files.h"
@@ -34,11 +35,13 @@ public:
 private:
     Handler take(Script script);
     Handler read(Answer (ReadApi::*part)(const HttpRequest&));
+    Handler write(Answer (RaceAdmin::*part)(const HttpRequest&));
     void page(const HttpRequest& request, const Reply& reply) const;
 
     BoardServerConfig config_;
     AccessRules access_;
     Ingest ingest_;
+    RaceAdmin admin_;
     ReadApi api_;
     WebFiles web_;
     RouteTable routes_;

@@ -43,6 +43,7 @@ void LiveChannel::sendNotices(const Changes& changes) {
         const RunRecord* rr = r ? r->find(run) : nullptr;
         live_.send(runNotice(race, run, rr ? rr->version : 0));
     }
+    for (const QString& race : changes.races) live_.send(raceNotice(race, board_.state().lastId()));
     if (changes.message) live_.send(messageNotice(standings.message().version));
     if (changes.designated && standings.designated())
         live_.send(designatedNotice(*standings.designated(), standings.designatedVersion()));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -19,7 +20,10 @@
 #include "board/http/bounded_tcp_server.h"
 #include "board/http/ingest_secret.h"
 #include "board/http/open_file_limit.h"
+#include "board/http/race_admin.h"
 #include "board/http/tls_identity.h"
+#include "board/race_entries.h"
+#include "board/race_title.h"
 #include "platform/error.h"
 
 using namespace sokuho;
@@ -57,6 +61,51 @@ void logError(const QString& text) {
     qCCritical(boardLog, "%s", qUtf8Printable(text));
 }
 
+// --race: reads the list and the title whole before storing anything, then stores them in one
+// transaction, as PUT would. A board serving the same store shows them at its next commit or,
+// sharing a database, at once.
+int importEntries(const BoardOptions& options) {
+    if (const QString fault = raceCodeFault(options.race); !fault.isEmpty()) {
+        logError(fault);
+        return kBadStart;
+    }
+    std::vector<StoredRequest> requests;
+    QString done;
+    if (!options.startListFile.isEmpty()) {
+        QFile file(options.startListFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            logError(QStringLiteral("cannot read %1: %2")
+                         .arg(options.startListFile, file.errorString()));
+            return kBadStart;
+        }
+        const QByteArray bytes = file.read(qint64(kMostStartListBytes) + 1);
+        auto read = readStartList(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        if (const auto* fault = std::get_if<StartListError>(&read)) {
+            logError(QStringLiteral("%1: %2").arg(options.startListFile, fault->message()));
+            return kBadStart;
+        }
+        const auto& racers = std::get<std::vector<Racer>>(read);
+        requests.push_back(startListRequest(options.race, racers));
+        done = QStringLiteral("%1 racers").arg(racers.size());
+    }
+    if (options.title) {
+        auto title = readRaceTitle(*options.title);
+        if (const auto* fault = std::get_if<TitleError>(&title)) {
+            logError(QStringLiteral("--title: %1").arg(fault->reason));
+            return kBadStart;
+        }
+        requests.push_back(titleRequest(options.race, std::get<QString>(title)));
+        done +=
+            (done.isEmpty() ? QString() : QStringLiteral(" and ")) + QStringLiteral("the title");
+    }
+    auto store = openStore(options);
+    std::vector<StoredRequest*> pointers;
+    for (StoredRequest& r : requests) pointers.push_back(&r);
+    store->append(pointers);
+    printLine(QStringLiteral("stored %1 for race %2 in %3").arg(done, options.race, store->path()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -79,6 +128,14 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     const BoardOptions& options = std::get<BoardOptions>(parsed);
+    if (!options.race.isEmpty()) {
+        try {
+            return importEntries(options);
+        } catch (const Error& e) {
+            logError(e.text());
+            return kBadStart;
+        }
+    }
 
     // SIGTERM and SIGINT end the event loop, so the store is closed as on any other exit.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return kBadStart;

@@ -1,6 +1,8 @@
 #include "board/http/read_api.h"
 
 #include "board/board_json.h"
+#include "board/named_run.h"
+#include "board/query_decoder.h"
 #include "board/run_ranking.h"
 
 namespace sokuho::board {
@@ -16,7 +18,7 @@ const QByteArray kSharedForASecond = "public, max-age=1";
 }  // namespace
 
 Answer ReadApi::races(const HttpRequest& request) {
-    return held(request, [this] { return WebFile{racesJson(state_.standings()), kJson, {}}; });
+    return held(request, [this] { return WebFile{racesJson(state_), kJson, {}}; });
 }
 
 Answer ReadApi::message(const HttpRequest& request) {
@@ -42,7 +44,10 @@ Answer ReadApi::notFound(const HttpRequest&) {
 }
 
 Answer ReadApi::held(const HttpRequest& request, const RenderedReads::Render& render) {
-    const auto rendered = reads_.find(request.path, state_.lastId(), render);
+    // The query is part of what was asked (a category's rows).
+    const QByteArray asked =
+        request.query.isEmpty() ? request.path : request.path + '?' + request.query;
+    const auto rendered = reads_.find(asked, state_.lastId(), render);
     if (!rendered) return notFound(request);
     return taggedAnswer(request, *rendered, kSharedForASecond);
 }
@@ -55,7 +60,20 @@ std::optional<WebFile> ReadApi::renderRun(const HttpRequest& request, bool csv) 
     const RaceRecord* raceRecord = standings.race(race);
     const RunRecord* runRecord = ok && raceRecord ? raceRecord->find(run) : nullptr;
     if (!runRecord) return std::nullopt;
-    const RunView view = rankRun(*raceRecord, *runRecord);
+    RunView view = rankRun(*raceRecord, *runRecord);
+    const RaceEntries* entries = state_.entries(race);
+    if (entries) nameRun(view, *entries);
+    const auto query = decodeQuery(request.query.toStdString());
+    if (!query) return std::nullopt;
+    if (const auto category = queryValue(*query, "category")) {
+        // Only a category of the list: unknown ones answer 404 and are never held, so made-up
+        // queries cannot fill the memory of held answers.
+        const QString wanted = QString::fromStdString(*category);
+        if (!entries || std::find(entries->categories.begin(), entries->categories.end(), wanted) ==
+                            entries->categories.end())
+            return std::nullopt;
+        keepCategory(view, wanted);
+    }
     if (csv) return WebFile{board::runCsv(view), "text/csv; charset=utf-8", {}};
     const auto& d = standings.designated();
     const bool designated = d && d->race == race && d->run == run;

@@ -6,6 +6,7 @@
 import { fetchJson, followBoard, forgetBody, loader, runUrl } from "./board_link.js";
 import { startClocks } from "./clocks.js";
 import { el } from "./elements.js";
+import { toggleFollow } from "./follows.js";
 import * as page from "./render.js";
 import { ViewChoice, hashOf, sameView, viewFromHash } from "./view_choice.js";
 
@@ -17,7 +18,8 @@ const choice = new ViewChoice();
 let standings = null;  // the shown run's, as the board sent them
 
 const renderChooser = () => page.renderChooser(choice);
-const renderRun = () => page.renderRun(choice.view, standings);
+const filter = () => ({ category: el.categorySelect.value, search: el.search.value });
+const renderRun = () => page.renderRun(choice.view, standings, filter());
 
 // ---- what the page holds ---------------------------------------------------------------------
 
@@ -77,6 +79,11 @@ function loadAll() {
 function onNotice(notice) {
   if (notice.topic === "message") {
     loadMessage();
+  } else if (notice.topic === "race") {
+    // A new title or start list: the chooser and, for the race shown, its names.
+    loadRaces().then(() => {
+      if (choice.view && choice.view.race === notice.race) loadRun();
+    });
   } else if (notice.topic === "designated") {
     loadRaces().then(loadRun);
   } else if (notice.topic === "run") {
@@ -109,6 +116,14 @@ function wireControls() {
     const button = event.target.closest("button[data-run]");
     if (!button || !choice.view) return;
     showView({ race: choice.view.race, run: Number(button.dataset.run) }, true);
+  });
+  el.categorySelect.addEventListener("change", renderRun);
+  el.search.addEventListener("input", renderRun);
+  el.ranking.addEventListener("click", (event) => {
+    const star = event.target.closest("button[data-follow]");
+    if (!star || !choice.view) return;
+    toggleFollow(choice.view.race, star.dataset.follow);
+    renderRun();
   });
   window.addEventListener("hashchange", () => {
     const view = viewFromHash(location.hash);

@@ -4,6 +4,8 @@
 import { runUrl } from "./board_link.js";
 import { clockText, courseClock, markFresh, tickClocks } from "./clocks.js";
 import { el } from "./elements.js";
+import { isFollowed } from "./follows.js";
+import { shownRows } from "./row_filter.js";
 import { columnsFor, hasRank, isSecondRun } from "./run_columns.js";
 
 const CATEGORY_NAMES = { AL: "アルペン", CC: "クロスカントリー" };
@@ -11,8 +13,10 @@ const OUT_NAMES = { DNS: "スタート棄権", DNF: "途中棄権", DSQ: "失格
 const LINK_TEXTS = { live: "ライブ", retry: "再接続中…", wait: "接続中…" };
 const WAITING_FOR_RACES = "レースを待っています…";
 
-// "AL2026121501" reads as "アルペン 12/15 第1レース"; any other code is shown as it is.
-function raceTitle(code) {
+// The operator's title when there is one, else "AL2026121501" reads as "アルペン 12/15 第1レース";
+// any other code is shown as it is.
+function raceTitle(code, race) {
+  if (race && typeof race.title === "string" && race.title) return race.title;
   const m = /^(AL|CC)(\d{4})(\d{2})(\d{2})(\d{2})$/.exec(code);
   if (!m) return code;
   return `${CATEGORY_NAMES[m[1]]} ${Number(m[3])}/${Number(m[4])} 第${Number(m[5])}レース`;
@@ -35,7 +39,7 @@ export function renderChooser(choice) {
   const races = choice.orderedRaces();
   const options = races.map((r) => {
     const designated = choice.designated && choice.designated.race === r.race;
-    const option = make("option", "", `${designated ? "● " : ""}${raceTitle(r.race)}`);
+    const option = make("option", "", `${designated ? "● " : ""}${raceTitle(r.race, r)}`);
     option.title = r.race;
     option.value = r.race;
     return option;
@@ -61,8 +65,19 @@ export function renderChooser(choice) {
   el.runChoice.replaceChildren(...buttons);
   el.runChoice.hidden = buttons.length < 2;
 
+  const categories = race && Array.isArray(race.categories) ? race.categories : [];
+  const chosen = el.categorySelect.value;
+  el.categorySelect.replaceChildren(make("option", "", "すべて"), ...categories.map((c) => {
+    const option = make("option", "", String(c));
+    option.value = String(c);
+    return option;
+  }));
+  el.categorySelect.firstChild.value = "";
+  el.categorySelect.value = categories.includes(chosen) ? chosen : "";
+  el.categorySelect.hidden = categories.length === 0;
+
   el.screenTitle.textContent = view
-    ? `${raceTitle(view.race)}　${runTitle(view.run)}`
+    ? `${raceTitle(view.race, race)}　${runTitle(view.run)}`
     : WAITING_FOR_RACES;
   if (view) {
     el.csvLink.href = `${runUrl(view)}.csv`;
@@ -70,16 +85,51 @@ export function renderChooser(choice) {
   }
 }
 
-function rowOf(className, row) {
+// A followed racer's result is marked as new for a while after it changed.
+const NEW_FOR_MS = 3 * 60 * 1000;
+
+function rowOf(className, row, race) {
   const tr = make("tr", className);
   tr.dataset.bib = String(row.bib);
   tr.dataset.changed = row.changed || "";
+  if (isFollowed(race, row.bib)) {
+    tr.classList.add("is-followed");
+    if (row.changed && Date.now() - Date.parse(row.changed) < NEW_FOR_MS) tr.classList.add("is-new");
+  }
   return tr;
 }
 
+function followCell(race, row) {
+  const td = make("td", "col-follow");
+  const star = make("button", "star", isFollowed(race, row.bib) ? "★" : "☆");
+  star.type = "button";
+  star.dataset.follow = String(row.bib);
+  star.setAttribute("aria-pressed", isFollowed(race, row.bib) ? "true" : "false");
+  star.setAttribute("aria-label", "フォロー");
+  td.appendChild(star);
+  return td;
+}
+
+// The name, with the team under it (beside it where there is room).
+function nameCell(row) {
+  const td = make("td", "col-name");
+  td.appendChild(make("span", "racer-name", row.name || ""));
+  if (row.team) td.appendChild(make("span", "racer-team", row.team));
+  return td;
+}
+
+function cellOf(column, row, race) {
+  if (column.key === "follow") return followCell(race, row);
+  if (column.key === "name") return nameCell(row);
+  return make("td", `col-${column.key}`, column.text(row));
+}
+
+
+
 // The table of the run `view` shows, from its standings `data` (null while there are none).
-export function renderRun(view, data) {
-  const columns = columnsFor(view ? view.run : 1);
+export function renderRun(view, data, filter = { category: "", search: "" }) {
+  const columns = columnsFor(view ? view.run : 1, !!filter.category);
+  const race = view ? view.race : "";
   el.head.replaceChildren(...columns.map(({ key, label }) => {
     const th = make("th", `col-${key}`, label);
     th.scope = "col";
@@ -87,21 +137,25 @@ export function renderRun(view, data) {
   }));
   el.ranking.classList.toggle("is-run2", !!view && isSecondRun(view.run));
 
-  const ranked = data && Array.isArray(data.ranked) ? data.ranked : [];
-  const out = data && Array.isArray(data.out) ? data.out : [];
+  const pick = (rows) =>
+    shownRows(Array.isArray(rows) ? rows : [], race, filter.category, filter.search);
+  const ranked = data ? pick(data.ranked) : [];
+  const out = data ? pick(data.out) : [];
 
   el.ranked.replaceChildren(...ranked.map((row) => {
-    const tr = rowOf(hasRank(row) ? "" : "unranked", row);
-    for (const { key, text } of columns) tr.appendChild(make("td", `col-${key}`, text(row)));
+    const tr = rowOf(hasRank(row) ? "" : "unranked", row, race);
+    for (const column of columns) tr.appendChild(cellOf(column, row, race));
     return tr;
   }));
 
   el.out.replaceChildren(...out.map((row) => {
-    const tr = rowOf(`out-${String(row.status).toLowerCase()}`, row);
+    const tr = rowOf(`out-${String(row.status).toLowerCase()}`, row, race);
     tr.appendChild(make("td", "col-rank col-status", String(row.status)));
+    tr.appendChild(followCell(race, row));
     tr.appendChild(make("td", "col-bib", String(row.bib)));
+    tr.appendChild(nameCell(row));
     const note = make("td", "col-note", OUT_NAMES[row.status] || "");
-    note.colSpan = columns.length - 2;
+    note.colSpan = columns.length - 4;
     tr.appendChild(note);
     return tr;
   }));
@@ -110,6 +164,8 @@ export function renderRun(view, data) {
   el.empty.textContent = view ? "まだ記録はありません。" : "レースの記録を待っています。";
 
   el.next.textContent = data && data.next ? String(data.next) : "—";
+  if (data && data.next && data.nextRacer && data.nextRacer.name)
+    el.next.appendChild(make("span", "next-name", data.nextRacer.name));
   renderOnCourse(data && Array.isArray(data.onCourse) ? data.onCourse : []);
   el.updated.textContent = data && data.updated ? clockText(new Date(data.updated)) : "--:--:--";
   if (data && data.updated) el.updated.dateTime = data.updated;
@@ -120,6 +176,7 @@ function renderOnCourse(list) {
   el.onCourse.replaceChildren(...list.map((entry) => {
     const li = make("li", "racer");
     li.appendChild(make("span", "racer-bib", String(entry.bib)));
+    if (entry.name) li.appendChild(make("span", "racer-name", entry.name));
     li.appendChild(courseClock(entry.since));
     return li;
   }));

@@ -16,23 +16,30 @@ function timeText(t) {
   return typeof t === "string" ? t.trim() : "";
 }
 
+// A category's view shows the ranks and gaps within the category, as the board made them.
 const column = {
   rank: (label) => ({ key: "rank", label, text: (row) => (hasRank(row) ? String(row.rank) : "") }),
+  categoryRank: (label) => ({
+    key: "rank", label, text: (row) => (hasRank(row) && row.categoryRank ? String(row.categoryRank) : ""),
+  }),
+  follow: () => ({ key: "follow", label: "", text: () => "" }),
   bib: (label) => ({ key: "bib", label, text: (row) => String(row.bib) }),
+  name: (label) => ({ key: "name", label, text: (row) => row.name || "" }),
   time: (key, label) => ({ key, label, text: (row) => timeText(row[key]) }),
 };
 
-const FIRST_RUN = [
-  column.rank("順位"), column.bib("ゼッケン"), column.time("time", "タイム"),
-  column.time("behind", "差"),
-];
-
-const SECOND_RUN = [
-  column.rank("順位"), column.bib("ゼッケン"), column.time("run1", "1本目"),
-  column.time("time", "2本目"), column.time("total", "合計"), column.time("behind", "差"),
-];
+function columns(byCategory, times) {
+  return [
+    byCategory ? column.categoryRank("順位") : column.rank("順位"), column.follow(),
+    column.bib("ゼッケン"), column.name("氏名・所属"), ...times,
+    byCategory ? column.time("categoryBehind", "差") : column.time("behind", "差"),
+  ];
+}
 
 // [{key, label, text(row)}] in the order they stand; `key` names the cells' class, col-<key>.
-export function columnsFor(run) {
-  return isSecondRun(run) ? SECOND_RUN : FIRST_RUN;
+export function columnsFor(run, byCategory = false) {
+  return isSecondRun(run)
+    ? columns(byCategory, [column.time("run1", "1本目"), column.time("time", "2本目"),
+      column.time("total", "合計")])
+    : columns(byCategory, [column.time("time", "タイム")]);
 }

@@ -1,7 +1,7 @@
 // Two real sokuho-board processes on one throwaway PostgreSQL cluster: what either takes, both
 // show, in the order it was taken; a board killed and started again has missed nothing; with
 // the database gone, ingest answers 503 and keeps nothing, and both boards come back by
-// themselves once it returns.
+// themselves once it returns; a start list given to one board names the other's rows.
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,9 +15,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "support/race_script.h"
 #include "support/board_process.h"
 #include "support/loopback_http_server.h"
+#include "support/race_script.h"
 #include "support/temp_postgres.h"
 #include "transport/url_encoding.h"
 
@@ -62,6 +62,7 @@ private slots:
     void reportsThroughEitherBoardReachEveryViewerInOrder();
     void aKilledBoardMissesNothing();
     void withTheDatabaseDownIngestIs503AndNothingHalfStored();
+    void aStartListGivenToOneBoardNamesTheOthersRows();
 
 private:
     QStringList databaseArguments() const {
@@ -217,5 +218,21 @@ void TstBoardsOnPostgres::withTheDatabaseDownIngestIs503AndNothingHalfStored() {
     QCOMPARE(storedRows(), sent_.size());
 }
 
+void TstBoardsOnPostgres::aStartListGivenToOneBoardNamesTheOthersRows() {
+    int status = 0;
+    const QString path =
+        QStringLiteral("/api/races/%1/start-list").arg(QString::fromStdString(test::kRaceCode));
+    a_->put(path, QStringLiteral("ゼッケン,氏名,クラス\r\n4,高橋 健,男子\r\n").toUtf8(), &status);
+    QCOMPARE(status, 200);
+    const auto nameOf4 = [this] {
+        const QJsonArray ranked =
+            QJsonDocument::fromJson(runOf(*b_)).object().value("ranked").toArray();
+        for (const QJsonValue& row : ranked)
+            if (row.toObject().value("bib").toString() == QLatin1String("004"))
+                return row.toObject().value("name").toString();
+        return QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(nameOf4(), QStringLiteral("高橋 健"), 10'000);
+}
 QTEST_GUILESS_MAIN(TstBoardsOnPostgres)
 #include "tst_boards_on_postgres.moc"

@@ -1,0 +1,94 @@
+#include "board/race_entries.h"
+
+#include <QDateTime>
+#include <QUrl>
+
+#include "board/bib_key.h"
+
+namespace sokuho::board {
+
+namespace {
+
+const QByteArray kRacesPath = "/api/races/";
+const QByteArray kStartListEnd = "/start-list";
+
+QByteArray quoted(const QString& field) {
+    QByteArray bytes = field.toUtf8();
+    bytes.replace("\"", "\"\"");
+    return '"' + bytes + '"';
+}
+
+StoredRequest adminRequest(const char* kind, const QString& race, QByteArray body) {
+    StoredRequest r;
+    r.receivedMs = QDateTime::currentMSecsSinceEpoch();
+    r.peer = "operator";
+    r.script = kind;
+    QByteArray target = kRacesPath + QUrl::toPercentEncoding(race);
+    if (std::string_view(kind) == kStartListRequest) target += kStartListEnd;
+    r.target = target.toStdString();
+    r.contentType = "text/plain; charset=utf-8";
+    r.body = body.toStdString();
+    return r;
+}
+
+}  // namespace
+
+const Racer* RaceEntries::racer(const QString& bib) const {
+    const auto key = bibNumberKey(bib);
+    if (!key) return nullptr;
+    const auto it = racers.find(*key);
+    return it == racers.end() ? nullptr : &it->second;
+}
+
+QByteArray keptStartList(const std::vector<Racer>& racers) {
+    QByteArray csv = "bib,name,kana,team,category\r\n";
+    for (const Racer& r : racers) {
+        csv += quoted(r.bib) + ',' + quoted(r.name) + ',' + quoted(r.kana) + ',' + quoted(r.team) +
+               ',' + quoted(r.category) + "\r\n";
+    }
+    return csv;
+}
+
+StoredRequest startListRequest(const QString& race, const std::vector<Racer>& racers) {
+    return adminRequest(kStartListRequest, race, keptStartList(racers));
+}
+
+StoredRequest titleRequest(const QString& race, const QString& title) {
+    return adminRequest(kTitleRequest, race, title.toUtf8());
+}
+
+std::optional<EntriesUpdate> entriesUpdate(const StoredRequest& request) {
+    const bool list = request.script == kStartListRequest;
+    if (!list && request.script != kTitleRequest) return std::nullopt;
+    QByteArray target = QByteArray::fromStdString(request.target);
+    if (!target.startsWith(kRacesPath)) return std::nullopt;
+    target.remove(0, kRacesPath.size());
+    if (list) {
+        if (!target.endsWith(kStartListEnd)) return std::nullopt;
+        target.chop(kStartListEnd.size());
+    }
+    EntriesUpdate update;
+    update.race = QUrl::fromPercentEncoding(target);
+    if (list) {
+        auto read = readStartList(request.body);
+        // The board wrote it; a list it cannot read back is passed over, never half applied.
+        if (!std::holds_alternative<std::vector<Racer>>(read)) return std::nullopt;
+        update.racers = std::move(std::get<std::vector<Racer>>(read));
+    } else {
+        update.title = QString::fromUtf8(request.body.data(), qsizetype(request.body.size()));
+    }
+    return update;
+}
+
+void replaceRacers(RaceEntries& entries, const std::vector<Racer>& racers) {
+    entries.racers.clear();
+    entries.categories.clear();
+    for (const Racer& r : racers) {
+        entries.racers.emplace(r.bib, r);
+        if (!r.category.isEmpty() && std::find(entries.categories.begin(), entries.categories.end(),
+                                               r.category) == entries.categories.end())
+            entries.categories.push_back(r.category);
+    }
+}
+
+}  // namespace sokuho::board
