@@ -85,6 +85,8 @@ private slots:
     void browsersAndForeignNamesAreRefused();
     void operatorWritesComeFromTheBoardsOwnPages_data();
     void operatorWritesComeFromTheBoardsOwnPages();
+    void theOperatorPageReadsWithoutAnOrigin_data();
+    void theOperatorPageReadsWithoutAnOrigin();
 };
 
 void TstBoardRoutes::answersAndKeeps_data() {
@@ -369,6 +371,31 @@ void TstBoardRoutes::operatorWritesComeFromTheBoardsOwnPages() {
     const AccessRules rules("/zefa/", {}, {}, tls);
     HttpRequest r = request(Put, "/admin/startlist", peer, QString());
     r.headers = headerLines(headers);
+    const auto refusal = rules.refusal(Access::Operator, r);
+    QVERIFY2(refusal.has_value() != taken, refusal ? refusal->body.constData() : "taken");
+}
+
+// A browser sends no Origin with a same-origin read, so /admin's own reads of its feed are taken
+// on Sec-Fetch-Site alone; a write without its Origin is not.
+void TstBoardRoutes::theOperatorPageReadsWithoutAnOrigin_data() {
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("same-origin read") << false << "same-origin" << true;
+    QTest::newRow("same-origin write without Origin") << true << "same-origin" << false;
+    QTest::newRow("same-site read") << false << "same-site" << false;
+    QTest::newRow("cross-site read") << false << "cross-site" << false;
+}
+
+void TstBoardRoutes::theOperatorPageReadsWithoutAnOrigin() {
+    QFETCH(bool, write);
+    QFETCH(QString, site);
+    QFETCH(bool, taken);
+    const AccessRules rules("/zefa/", {}, {}, false);
+    HttpRequest r = request(write ? Put : Get, write ? "/api/races/X" : "/zefa/api/feed",
+                            QStringLiteral("127.0.0.1"), QString());
+    r.headers = headerLines("Host: 127.0.0.1:8080\nSec-Fetch-Site: " + site +
+                            "\nReferer: http://127.0.0.1:8080/admin");
     const auto refusal = rules.refusal(Access::Operator, r);
     QVERIFY2(refusal.has_value() != taken, refusal ? refusal->body.constData() : "taken");
 }

@@ -127,7 +127,7 @@ void TstStartListBoard::aListNamesTheRows() {
     const QJsonObject race = board_->json("/api/races").value("races").toArray()[0].toObject();
     QCOMPARE(race.value("categories").toArray(), (QJsonArray{"男子A", "女子A"}));
     const QByteArray csv = board_->get(kRunPath + ".csv");
-    QVERIFY2(csv.contains("2,001,1:00.50,+1.50,,,FIN,佐藤 太郎,サトウ タロウ,北斗SC,男子A,1"),
+    QVERIFY2(csv.contains("2,001,1:00.50,'+1.50,,,FIN,佐藤 太郎,サトウ タロウ,北斗SC,男子A,1"),
              csv.constData());
 }
 
