@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what the Windows cross-build, its tests under Wine and the installer need, beside the
+# Linux build's own packages (whose moc, rcc and uic of the same Qt serve as host tools). Adds a
+# deb-src entry for Debian's own archive when the machine has none, so that Qt's source comes from
+# the same qt6-base package as the Linux Qt.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+SOKUHO_EXTRA_PKGS="g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis dpkg-dev zip unzip openbox x11-apps imagemagick" \
+    bash "$here/../deps.sh"
+if ! apt-get source --print-uris -qq qt6-base >/dev/null 2>&1; then
+    echo "Adding a deb-src entry for Debian's archive"
+    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm bookworm-updates' \
+        'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+        $sudo tee /etc/apt/sources.list.d/sokuho-deb-src.sources >/dev/null
+    $sudo apt-get update -qq
+fi
