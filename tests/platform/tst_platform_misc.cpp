@@ -1,3 +1,4 @@
+#include <QSaveFile>
 #include <QtTest>
 
 #include "platform/app_title.h"
@@ -154,8 +155,18 @@ private slots:
         QCOMPARE(file.write("b"), 1);
         file.flush();
         const std::optional<FileStamp> grown = fileStamp(path);
-        QVERIFY(grown && grown->size == 4 && grown->inode == first->inode);
+        QVERIFY(grown && grown->size == 4 && grown->fileId == first->fileId &&
+                grown->volume == first->volume);
         QVERIFY(grown->changedNs >= first->changedNs);
+        file.close();
+        // Another file put under the name, of the same size, is another file.
+        QSaveFile replacement(path);
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        QCOMPARE(replacement.write("c\r\nd"), 4);
+        QVERIFY(replacement.commit());
+        const std::optional<FileStamp> replaced = fileStamp(path);
+        QVERIFY(replaced && replaced->size == 4);
+        QVERIFY(replaced->fileId != grown->fileId);
         // A temporary folder lies on this machine; nothing at all does not.
         QVERIFY(onLocalFileSystem(path));
         QVERIFY(!onLocalFileSystem(dir.filePath(QStringLiteral("none/x.txt"))));
