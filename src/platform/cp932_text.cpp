@@ -1,10 +1,11 @@
 #include "platform/cp932_text.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <stdexcept>
+#include <array>
+#include <cstdint>
+#include <iterator>
+
+#include "platform/cp932_table_data.h"
 
 namespace sokuho::text {
 
@@ -40,47 +41,45 @@ std::string trim(std::string_view s) {
 
 namespace {
 
-// Opening a descriptor costs more than converting a line (it looks the conversion up in the
-// module cache): each thread keeps one per direction for its whole life.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+namespace data = cp932_data;
+
+// The row of kDoubleBytes for each byte that starts a double-byte code.
+constexpr std::array<std::uint8_t, 256> kLeadRows = [] {
+    std::array<std::uint8_t, 256> rows{};
+    std::uint8_t next = 0;
+    for (int b = 0; b < 256; ++b)
+        if (data::kSingleBytes[b] == data::kLeadByte) rows[static_cast<size_t>(b)] = next++;
+    return rows;
+}();
+
+constexpr bool leadBytesAgree() {
+    int leads = 0;
+    for (int b = 0; b < 256; ++b) {
+        const bool lead = data::kSingleBytes[b] == data::kLeadByte;
+        if (lead != isLeadByte(static_cast<char>(b))) return false;
+        leads += lead;
     }
-    ~Converter() { iconv_close(cd_); }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    // Converts as much as it can; returns false at an invalid or incomplete sequence with
-    // `in`/`inLeft` pointing at it, and the descriptor back in its first state.
-    bool run(char*& in, size_t& inLeft, std::string& out) {
-        char buf[4096];
-        while (inLeft > 0) {
-            char* o = buf;
-            size_t oLeft = sizeof buf;
-            const size_t r = iconv(cd_, &in, &inLeft, &o, &oLeft);
-            out.append(buf, static_cast<size_t>(o - buf));
-            if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-                iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    iconv_t cd_;
-};
-
-Converter& toUtf8() {
-    thread_local Converter converter("UTF-8", "CP932");
-    return converter;
+    return static_cast<size_t>(leads) == std::size(data::kDoubleBytes);
 }
+// isLeadByte walks texts without the table: the two must never disagree.
+static_assert(leadBytesAgree());
 
-Converter& toCp932() {
-    thread_local Converter converter("CP932", "UTF-8");
-    return converter;
+constexpr std::uint16_t kNoCode = 0xFFFF;  // no lead byte 0xFF: never a code
+
+// The code of every character of the Basic Multilingual Plane: one look per character, where
+// a search of kCodes would take fourteen.
+constexpr std::array<std::uint16_t, 0x10000> kCodeOf = [] {
+    std::array<std::uint16_t, 0x10000> codes{};
+    codes.fill(kNoCode);
+    for (const data::Code& c : data::kCodes) codes[c.character] = c.code;
+    return codes;
+}();
+
+// The character of the double-byte code `lead` `trail`, or kNoCharacter.
+char16_t doubleByte(unsigned char lead, unsigned char trail) {
+    const unsigned column = trail - data::kFirstTrail;  // below the first wraps round, too
+    if (column >= data::kTrails) return data::kNoCharacter;
+    return data::kDoubleBytes[kLeadRows[lead]][column];
 }
 
 // CP932 keeps ASCII as it is, both ways (0x5C is the backslash, 0x7E the tilde): most texts
@@ -96,18 +95,26 @@ QString toUnicode(std::string_view cp932) {
     if (cp932.empty()) return {};
     if (isAscii(cp932))
         return QString::fromLatin1(cp932.data(), static_cast<qsizetype>(cp932.size()));
-    std::string bytes(cp932);
-    char* in = bytes.data();
-    size_t left = bytes.size();
-    std::string utf8;
-    utf8.reserve(bytes.size() * 3 / 2);
-    Converter& conv = toUtf8();
-    while (!conv.run(in, left, utf8)) {
-        utf8 += "\xEF\xBF\xBD";  // U+FFFD for the byte that starts no CP932 character
-        ++in;
-        --left;
+    // One character per byte at most: a double-byte code gives one.
+    QString out(static_cast<qsizetype>(cp932.size()), Qt::Uninitialized);
+    QChar* const begin = out.data();
+    QChar* to = begin;
+    const auto* in = reinterpret_cast<const unsigned char*>(cp932.data());
+    const auto* const end = in + cp932.size();
+    while (in < end) {
+        char16_t c = data::kSingleBytes[*in];
+        size_t length = 1;
+        if (c == data::kLeadByte) {
+            c = in + 1 < end ? doubleByte(in[0], in[1]) : data::kNoCharacter;
+            if (c != data::kNoCharacter) length = 2;
+        }
+        // A byte that starts no character gives U+FFFD alone: the byte after it starts afresh,
+        // so a lead byte cut from its pair takes no ASCII byte with it.
+        *to++ = c == data::kNoCharacter ? QChar::ReplacementCharacter : QChar(c);
+        in += length;
     }
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    out.truncate(to - begin);
+    return out;
 }
 
 std::string fromUnicodeUnlessEdited(const QString& shown, const std::string& stored) {
@@ -115,23 +122,37 @@ std::string fromUnicodeUnlessEdited(const QString& shown, const std::string& sto
 }
 
 std::string fromUnicode(const QString& text) {
-    if (text.isEmpty()) return {};
-    QByteArray utf8 = text.toUtf8();
-    if (isAscii({utf8.constData(), static_cast<size_t>(utf8.size())})) return utf8.toStdString();
-    char* in = utf8.data();
-    size_t left = static_cast<size_t>(utf8.size());
-    std::string out;
-    out.reserve(left);
-    Converter& conv = toCp932();
-    while (!conv.run(in, left, out)) {
-        out += '?';
-        // Skip the whole UTF-8 sequence of the character that CP932 lacks.
-        const auto lead = static_cast<unsigned char>(*in);
-        size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        n = std::min(n, left);
-        in += n;
-        left -= n;
+    // Two bytes per character at most: a pair of halves gives one.
+    std::string out(static_cast<size_t>(text.size()) * 2, '\0');
+    char* const begin = out.data();
+    char* to = begin;
+    const QChar* in = text.constData();
+    const QChar* const end = in + text.size();
+    while (in < end) {
+        const char16_t c = in->unicode();
+        ++in;
+        if (c < 0x80) {  // ASCII stays itself, and most texts here are ASCII
+            *to++ = static_cast<char>(c);
+            continue;
+        }
+        // Outside the Basic Multilingual Plane CP932 has nothing: a pair of halves is one "?",
+        // and so is a half alone.
+        if (QChar::isHighSurrogate(c) && in < end && in->isLowSurrogate()) {
+            *to++ = '?';
+            ++in;
+            continue;
+        }
+        const std::uint16_t code = kCodeOf[c];
+        if (code == kNoCode) {
+            *to++ = '?';
+        } else if (code < 0x100) {
+            *to++ = static_cast<char>(code);
+        } else {
+            *to++ = static_cast<char>(code >> 8);
+            *to++ = static_cast<char>(code & 0xFF);
+        }
     }
+    out.resize(static_cast<size_t>(to - begin));
     return out;
 }
 

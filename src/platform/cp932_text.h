@@ -18,7 +18,7 @@ std::string copy(std::string_view s, long long start, long long count);
 
 // The first byte of a double-byte character (0x81-0x9F, 0xE0-0xFC). A second byte can take the
 // same values, so a text is walked from a point where a character surely begins.
-inline bool isLeadByte(char c) {
+constexpr bool isLeadByte(char c) {
     const auto b = static_cast<unsigned char>(c);
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }

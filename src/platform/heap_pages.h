@@ -10,7 +10,8 @@
 // glibc.malloc.hugetlb=1 is set, which it reads only as the program starts; where the kernel
 // gives such pages only to those who ask ("madvise", a common default), the program starts
 // itself again with the tunable set before anything else runs. Setting the tunable, to 0 or
-// 1, in GLIBC_TUNABLES before the start leaves the choice to whoever set it.
+// 1, in GLIBC_TUNABLES before the start leaves the choice to whoever set it. On Windows the
+// program runs with the heap it is given (heap_pages_win.cpp says why).
 
 #include <optional>
 #include <string>

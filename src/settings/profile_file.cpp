@@ -10,11 +10,7 @@
 #include "platform/cp932_text.h"
 #include "platform/drive_path.h"
 #include "platform/error.h"
-
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "platform/file_sync.h"
 
 namespace sokuho {
 
@@ -251,17 +247,9 @@ ProfileFile::ProfileFile(std::string windowsPath)
     : windowsPath_(std::move(windowsPath)), localPath_(localPath(windowsPath_)) {}
 
 ProfileFile::~ProfileFile() {
-#ifndef Q_OS_WIN
-    // Each write was already committed by a rename; syncing the file and its folder makes the
-    // rename itself survive a power cut.
-    if (!written_) return;
-    for (const QString& path : {localPath_, QFileInfo(localPath_).absolutePath()}) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        (void)::fsync(fd);
-        ::close(fd);
-    }
-#endif
+    // Each write was already committed by a rename; this makes the rename itself survive a
+    // power cut. Once, at the end, rather than at every write: a close writes many keys.
+    if (written_) syncReplacedFile(localPath_);
 }
 
 std::optional<std::string> ProfileFile::readBytes() const {
@@ -333,13 +321,11 @@ void ProfileFile::writeInPlace(const std::string& bytes) {
     const bool whole = out.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
                            static_cast<qint64>(bytes.size()) &&
                        out.flush();
-#ifndef Q_OS_WIN
-    // Not replaced by a rename, so a cut power would leave a half-written file: put it on the
-    // disk now rather than at release.
-    if (whole) (void)::fsync(out.handle());
-#endif
     out.close();
     if (!whole || out.error() != QFileDevice::NoError) failWrite();
+    // Not replaced by a rename, so a cut power would leave a half-written file: put it on the
+    // disk now rather than at release.
+    syncFile(localPath_);
 }
 
 void ProfileFile::failWrite() const {

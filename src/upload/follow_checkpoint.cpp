@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "platform/state_folder.h"
 #include "upload/line_fingerprint.h"
 
 namespace sokuho {
@@ -34,10 +35,7 @@ std::optional<QByteArray> field(const QByteArray& line, const QByteArray& name) 
 }  // namespace
 
 QString checkpointFolder() {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/sokuho");
+    return stateFolder();
 }
 
 std::optional<FollowCheckpoint> loadCheckpoint(const QString& logPath) {

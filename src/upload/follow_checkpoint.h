@@ -1,7 +1,7 @@
 #pragma once
 // The follower's memory on disk, so that a restart in the middle of a race resumes where the
 // server's knowledge ends instead of sending every delivered line again. One small file per
-// followed log under $XDG_STATE_HOME/sokuho/ (default ~/.local/state/sokuho/), named after a
+// followed log in the program's state folder (platform/state_folder.h), named after a
 // fingerprint of the log's path: the path comes from outside and never becomes a file name.
 
 #include <QString>
@@ -18,7 +18,7 @@ struct FollowCheckpoint {
     std::string learnedUrl;                   // the status script URL learned (CP932), or empty
 };
 
-// $XDG_STATE_HOME/sokuho, or ~/.local/state/sokuho when it is unset or not absolute.
+// The folder of the checkpoints: the state folder.
 QString checkpointFolder();
 
 // The checkpoint of a log, or nothing when there is none or it cannot be read whole.

@@ -1,28 +1,24 @@
 #include "upload/log_lines.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "platform/shared_read_file.h"
+
 namespace sokuho {
 
 std::optional<QByteArray> readLogFile(const QString& localPath) {
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    // readAll gives an empty array both for an empty file and for a failed read (a folder,
-    // an I/O error): only the error state tells them apart.
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes;
+    // readAll tells an empty file from a failed read (a folder, an I/O error).
+    return SharedReadFile(localPath).readAll();
 }
 
 bool logFileHolds(const QString& localPath, const QByteArray& expected) {
-    QFile file(localPath);
-    // Unbuffered: the pieces go straight into the buffer below instead of through a copy the
-    // size of the file. Pieces of 256 kB take a quarter less time than 64 kB ones here (fewer
-    // calls), and the buffer still stays in the cache between the read and the comparison.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    SharedReadFile file(localPath);
+    if (!file.isOpen()) return false;
+    // The pieces go straight into the buffer below instead of through a copy the size of the
+    // file. Pieces of 256 kB take a quarter less time than 64 kB ones here (fewer calls), and
+    // the buffer still stays in the cache between the read and the comparison.
     constexpr qint64 kPiece = 256 * 1024;
     const std::unique_ptr<char[]> piece(new char[kPiece]);
     qint64 at = 0;

@@ -11,7 +11,8 @@
 namespace sokuho {
 
 // The whole file at a local path in one read, or nothing when it cannot be opened or read.
-// The file is opened read-only; other programs may keep writing it.
+// The file is open only for the read, and the timing application may go on writing, renaming
+// or deleting it meanwhile (platform/shared_read_file.h).
 std::optional<QByteArray> readLogFile(const QString& localPath);
 
 // Whether the file at a local path holds exactly `expected`, found without reading it whole into

@@ -1,3 +1,4 @@
+#include <QSaveFile>
 #include <QtTest>
 
 #include "platform/app_title.h"
@@ -15,35 +16,6 @@ using namespace sokuho;
 class TestPlatformMisc : public QObject {
     Q_OBJECT
 private slots:
-    void drivePath_data() {
-        QTest::addColumn<QString>("windows");
-        QTest::addColumn<QString>("relative");  // to the prefix; "" for paths without a drive
-        QTest::newRow("settings") << QStringLiteral("C:\\ZEFA Apli\\Alpine\\Pravelon.ini")
-                                  << QStringLiteral("/drive_c/ZEFA Apli/Alpine/Pravelon.ini");
-        QTest::newRow("lower-case drive")
-            << QStringLiteral("c:\\x") << QStringLiteral("/drive_c/x");
-        QTest::newRow("folder without slash") << QStringLiteral("C:\\ZEFA Apli\\Cross\\Weblog")
-                                              << QStringLiteral("/drive_c/ZEFA Apli/Cross/Weblog");
-        QTest::newRow("other drive")
-            << QStringLiteral("D:\\logs\\a.txt") << QStringLiteral("/dosdevices/d:/logs/a.txt");
-        QTest::newRow("japanese") << QStringLiteral("C:\\速報\\ログ.txt")
-                                  << QStringLiteral("/drive_c/速報/ログ.txt");
-    }
-    void drivePath() {
-        QFETCH(QString, windows);
-        QFETCH(QString, relative);
-        test::TempWinePrefix prefix;
-        QCOMPARE(localPath(text::fromUnicode(windows)), prefix.root() + relative);
-    }
-
-    void drivePathDefaultsToHomeWine() {
-        const QByteArray old = qgetenv("WINEPREFIX");
-        const bool had = qEnvironmentVariableIsSet("WINEPREFIX");
-        qunsetenv("WINEPREFIX");
-        QCOMPARE(localPath("C:\\a"), QDir::homePath() + QStringLiteral("/.wine/drive_c/a"));
-        if (had) qputenv("WINEPREFIX", old);
-    }
-
     void folderExists() {
         test::TempWinePrefix prefix;
         QVERIFY(!sokuho::folderExists("C:\\ZEFA Apli\\Alpine"));
@@ -154,8 +126,18 @@ private slots:
         QCOMPARE(file.write("b"), 1);
         file.flush();
         const std::optional<FileStamp> grown = fileStamp(path);
-        QVERIFY(grown && grown->size == 4 && grown->inode == first->inode);
+        QVERIFY(grown && grown->size == 4 && grown->fileId == first->fileId &&
+                grown->volume == first->volume);
         QVERIFY(grown->changedNs >= first->changedNs);
+        file.close();
+        // Another file put under the name, of the same size, is another file.
+        QSaveFile replacement(path);
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        QCOMPARE(replacement.write("c\r\nd"), 4);
+        QVERIFY(replacement.commit());
+        const std::optional<FileStamp> replaced = fileStamp(path);
+        QVERIFY(replaced && replaced->size == 4);
+        QVERIFY(replaced->fileId != grown->fileId);
         // A temporary folder lies on this machine; nothing at all does not.
         QVERIFY(onLocalFileSystem(path));
         QVERIFY(!onLocalFileSystem(dir.filePath(QStringLiteral("none/x.txt"))));

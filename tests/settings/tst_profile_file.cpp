@@ -57,6 +57,7 @@ private slots:
     void writeCreatesThenReplaces();
     void failedWrite_data();
     void failedWrite();
+    void bytesComeBackAsTheyWere();
     void earlierWritesStay();
 
 private:
@@ -136,6 +137,13 @@ void TstProfileFile::readString_data() {
     QTest::newRow("quotes across a lone CR") << QByteArray("'ab\rcd'") << QByteArray("'ab");
     QTest::newRow("character ending at the cut")
         << QByteArray(2045, 'a') + sj("表") + "b" << QByteArray(2045, 'a') + sj("表");
+    // Bytes, not characters: codes that come back as others through Unicode (0x879C reads as
+    // U+222A, which goes to 0x81BE; 0xED40 as U+7E8A, which goes to 0xFA5C) and bytes that are
+    // no CP932 at all stay as they were.
+    QTest::newRow("codes that Unicode changes")
+        << QByteArray("\x87\x9C\xED\x40") << QByteArray("\x87\x9C\xED\x40");
+    QTest::newRow("bytes that are no CP932")
+        << QByteArray("a\x80\xA0\xFD\xFF\x81") << QByteArray("a\x80\xA0\xFD\xFF\x81");
 }
 
 void TstProfileFile::readString() {
@@ -412,6 +420,18 @@ void TstProfileFile::failedWrite() {
         QVERIFY(QFileInfo(local).isDir());
     }
     QCOMPARE(ini.readInteger("Form", "FormLeft", 0), setup == "read-only" ? 1 : 0);
+}
+
+void TstProfileFile::bytesComeBackAsTheyWere() {
+    const std::string bytes("\x87\x9C\xED\x40\x80", 5);
+    // Through Unicode these would not come back: the file must not go that way.
+    QVERIFY(sokuho::text::fromUnicode(sokuho::text::toUnicode(bytes)) != bytes);
+    prefix_->makeFolder("C:\\ZEFA Apli\\Alpine");
+    ProfileFile ini(kPath);
+    ini.writeString("Message", "Mess1", bytes);
+    QCOMPARE(contents(prefix_->local(kPath)),
+             QByteArray("[Message]\r\nMess1=") + QByteArray::fromStdString(bytes) + "\r\n");
+    QCOMPARE(ini.readString("Message", "Mess1", ""), bytes);
 }
 
 void TstProfileFile::earlierWritesStay() {

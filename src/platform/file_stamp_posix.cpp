@@ -1,11 +1,11 @@
-#include "platform/file_stamp.h"
-
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
 #include <QFile>
 #include <algorithm>
 #include <array>
+
+#include "platform/file_stamp.h"
 
 namespace sokuho {
 
@@ -17,7 +17,7 @@ std::optional<FileStamp> fileStamp(const QString& localPath) {
         return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
     };
     return FileStamp{static_cast<qint64>(st.st_size), ns(st.st_mtim), ns(st.st_ctim),
-                     static_cast<quint64>(st.st_ino)};
+                     static_cast<quint64>(st.st_ino), static_cast<quint64>(st.st_dev)};
 }
 
 bool onLocalFileSystem(const QString& localPath) {
