@@ -1,13 +1,14 @@
 #include "app/production_services.h"
 
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include "app/qt_translations.h"
 
 void installQtJapanese(QCoreApplication& app) {
     auto* translator = new QTranslator(&app);
     if (translator->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                         qtTranslationsFolder()))
         app.installTranslator(translator);
     else
         delete translator;

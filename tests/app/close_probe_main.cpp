@@ -12,6 +12,7 @@
 // window rig, which makes folders of its own; the operator's follow is the rig's.
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -24,6 +25,9 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // On Windows the follower's memory lies in Qt's generic data location, which the test's rig
+    // puts in Qt's test mode; the probe must remember where the test then looks.
+    QStandardPaths::setTestModeEnabled(true);
     if (argc < 3) return 2;
     const QString logPath = QString::fromLocal8Bit(argv[1]);
     const int closeAfter = QByteArray(argv[2]).toInt();

@@ -120,19 +120,20 @@ private slots:
 
     void defaultPathIsTodaysWeblogDayFolder_data() {
         QTest::addColumn<int>("category");
-        QTest::addColumn<QString>("expected");  // below the Wine prefix
+        QTest::addColumn<QString>("expected");  // a Windows path
         QTest::newRow("alpine") << int(Category::Alpine)
-                                << "/drive_c/ZEFA Apli/Alpine/Weblog/20261215/demo-090507.txt";
-        QTest::newRow("cross-country")
-            << int(Category::CrossCountry)
-            << "/drive_c/ZEFA Apli/Cross/Weblog/20261215/demo-090507.txt";
+                                << "C:\\ZEFA Apli\\Alpine\\Weblog\\20261215\\demo-090507.txt";
+        QTest::newRow("cross-country") << int(Category::CrossCountry)
+                                       << "C:\\ZEFA Apli\\Cross\\Weblog\\20261215\\demo-090507.txt";
     }
     void defaultPathIsTodaysWeblogDayFolder() {
         QFETCH(int, category);
         QFETCH(QString, expected);
         TempWinePrefix prefix;
         const QDateTime now(QDate(2026, 12, 15), QTime(9, 5, 7));
-        QCOMPARE(defaultLogPath(static_cast<Category>(category), now), prefix.root() + expected);
+        // Wherever the drive lies here (in the Wine prefix on Linux); either separator on Windows.
+        QCOMPARE(QDir::fromNativeSeparators(defaultLogPath(static_cast<Category>(category), now)),
+                 QDir::fromNativeSeparators(prefix.local(expected.toStdString())));
     }
 };
 

@@ -1,10 +1,14 @@
 #pragma once
-// A temporary WINEPREFIX for one test: "C:\..." paths land in a folder that is removed after.
-// XDG_STATE_HOME points into it as well, so the follower's checkpoints stay inside the test.
+// The drive of the timing application for one test, and the follower's state folder. On Linux a
+// temporary WINEPREFIX: "C:\..." paths land in a folder that is removed after, and XDG_STATE_HOME
+// points into it as well, so the follower's checkpoints stay inside the test. On Windows "C:\..."
+// is the real drive: what the rig finds absent there at first sight is removed after (what is
+// already there stops the test at once, as it may be an official's real data), and the state
+// folder is Qt's test location, emptied before and after.
 
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
+#include <memory>
 #include <string_view>
 
 namespace sokuho::test {
@@ -16,8 +20,10 @@ public:
     TempWinePrefix(const TempWinePrefix&) = delete;
     TempWinePrefix& operator=(const TempWinePrefix&) = delete;
 
-    QString root() const { return dir_.path(); }
-    QString stateHome() const { return dir_.path() + QStringLiteral("/state"); }
+    // A temporary folder of this rig; on Linux the Wine prefix itself.
+    QString root() const;
+    // Where the follower's state folder is made.
+    QString stateHome() const;
     // Local path of a Windows path (CP932 or ASCII), e.g. "C:\\ZEFA Apli\\Alpine".
     QString local(std::string_view windowsPath) const;
     // Creates the folder of a Windows path and returns its local path.
@@ -26,11 +32,8 @@ public:
     QString writeFile(std::string_view windowsPath, const QByteArray& bytes) const;
 
 private:
-    QTemporaryDir dir_;
-    QByteArray oldPrefix_;
-    bool hadPrefix_;
-    QByteArray oldState_;
-    bool hadState_;
+    struct Place;  // per system
+    std::unique_ptr<Place> place_;
 };
 
 }  // namespace sokuho::test

@@ -1,0 +1,7 @@
+#include <QCoreApplication>
+
+#include "app/qt_translations.h"
+
+QString qtTranslationsFolder() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+}
