@@ -24,6 +24,9 @@ if [ $# -ne 2 ] || [ ! -f "$1" ] || [ ! -d "$2" ]; then
     exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
+# The windows use the window system they find: Qt's Windows plug-in under Wine, beside the
+# installed program; xcb for the Linux one. The installed programs find their DLLs themselves.
+unset QT_QPA_PLATFORM QT_PLUGIN_PATH WINEPATH
 setup=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 linux_build=$(cd "$2" && pwd)
 board_exe=$linux_build/sokuho-board
@@ -140,13 +143,13 @@ say "installed silently into $win_dir; uninstaller registered: $uninstall"
 
 # ---- 2. the board, the relay, the settings ------------------------------------------------------
 spawn board "$board_exe" --listen 127.0.0.1:0 --data "$tmp/board"
-wait_until 20 "the board did not start: $(cat "$tmp/board.log")" grep -q '^listening on ' "$tmp/board.log"
+wait_until 20 "the board did not start (see $tmp/board.log)" grep -q '^listening on ' "$tmp/board.log"
 board_port=$(sed -n 's|^listening on http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$tmp/board.log")
 [ -n "$board_port" ] || fail "the board says: $(head -n 1 "$tmp/board.log")"
 mkdir -p "$tmp/requests"
 spawn relay python3 "$here/recording_relay.py" --out "$tmp/requests" --upstream "127.0.0.1:$board_port" \
     --lifetime 900
-wait_until 20 "the relay did not start: $(cat "$tmp/relay.log")" grep -q '^listening on ' "$tmp/relay.log"
+wait_until 20 "the relay did not start (see $tmp/relay.log)" grep -q '^listening on ' "$tmp/relay.log"
 relay_port=$(sed -n 's/^listening on \([0-9]*\)$/\1/p' "$tmp/relay.log")
 say "board on 127.0.0.1:$board_port, the window's own sends through the relay on 127.0.0.1:$relay_port"
 
@@ -275,6 +278,11 @@ drive() {
     python3 "$here/e2e_checks.py" wait-board "$board_port" "$log_unix" "$after_id" "$seconds" ||
         fail "the $name window did not deliver the log"
     say "$name window: every line of the log on the board"
+    # The follower's tick goes on for its two pauses of 500 ms after the last line, and keys
+    # typed meanwhile wait for its end. The Windows build then loses the Alt of a menu key
+    # sequence and the Return that follows lands on the start button, stopping the follow: the
+    # operator here waits for the tick to end, as nothing outside shows when it has.
+    sleep 2.5
 
     # 5. Manual reports on the status page: the next starter, a did-not-start, a finish time.
     menu 2
