@@ -10,7 +10,7 @@
 #   4. the installed window, driven with the keyboard and the mouse as an operator would: the log
 #      chosen in the file dialog, the start button, until the board holds every line;
 #   5. manual reports and text messages from the window's pages;
-#   6. the window closed from its menu; the settings file it wrote.
+#   6. the window closed from its menu; the settings file it wrote; then the silent uninstall.
 # The Linux build's window then goes through the same steps on the same display, and the requests
 # of step 5 and the settings files of step 6 are compared between the two.
 #   tests/windows/installed_e2e.sh SETUP_EXE LINUX_BUILD_DIR
@@ -313,7 +313,18 @@ drive() {
 # Started as its Start-menu entry starts it: from the installation folder.
 drive windows sokuho.exe "$log_win" "$install_dir" env HOME="$tmp/home" wine "$win_dir\\sokuho.exe"
 cp "$WINEPREFIX/drive_c/ZEFA Apli/Alpine/Pravelon.ini" "$tmp/Pravelon-windows.ini"
-[ ! -e "$install_dir/upfaileMG.txt" ] || say "note: the message file upfaileMG.txt was left in the installation folder"
+# The silent uninstall after a day's use: the settings stay in the timing application's folder;
+# whatever the program left beside itself is named.
+wine_home timeout 120 wine "$install_dir/uninstall.exe" /S >"$tmp/uninstall.log" 2>&1 ||
+    fail "the uninstaller failed: $(cat "$tmp/uninstall.log")"
+wine_home timeout 120 wineserver -w || fail "the uninstaller's programs did not end"
+! wine_home timeout 60 wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall left $key"
+[ -f "$WINEPREFIX/drive_c/ZEFA Apli/Alpine/Pravelon.ini" ] || fail "the uninstall took the settings"
+if [ -e "$install_dir" ]; then
+    say "note: the uninstall left $win_dir holding: $(cd "$install_dir" && find . -type f | sed 's|^\./||' | tr '\n' ' ')"
+else
+    say "uninstalled silently: $win_dir is gone, the settings stay"
+fi
 
 # ---- the same with the Linux window ---------------------------------------------------------------
 # Its own drive C: with the same settings and the same log, at the same place.
