@@ -8,6 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
 SOKUHO_EXTRA_PKGS="g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis dpkg-dev zip unzip openbox x11-apps imagemagick" \
     bash "$here/../deps.sh"
+# The installed window's end-to-end run (tests/windows/installed_e2e.sh) is driven by xdotool.
+SOKUHO_EXTRA_PKGS="xdotool" bash "$here/../deps.sh"
 if ! apt-get source --print-uris -qq qt6-base >/dev/null 2>&1; then
     echo "Adding a deb-src entry for Debian's archive"
     printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm bookworm-updates' \

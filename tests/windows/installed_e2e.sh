@@ -1,0 +1,345 @@
+#!/usr/bin/env bash
+# The installed Windows uploader as an official meets it on the timing PC, end to end, under Wine
+# on a virtual display with a window manager:
+#   1. a fresh Wine prefix; the installer, silent; the programs, Qt's DLLs and the licences where
+#      they belong, and the uninstaller in the user's list of programs;
+#   2. the Linux results board on 127.0.0.1 (a port the system picks), behind a relay that records
+#      every raw request the window sends from its own pages; Pravelon.ini as the timing
+#      application's folder holds it (CP932, CR LF);
+#   3. the installed simulator writes a short alpine race into today's day folder;
+#   4. the installed window, driven with the keyboard and the mouse as an operator would: the log
+#      chosen in the file dialog, the start button, until the board holds every line;
+#   5. manual reports and text messages from the window's pages;
+#   6. the window closed from its menu; the settings file it wrote; then the silent uninstall.
+# The Linux build's window then goes through the same steps on the same display, and the requests
+# of step 5 and the settings files of step 6 are compared between the two.
+#   tests/windows/installed_e2e.sh SETUP_EXE LINUX_BUILD_DIR
+# As root on Debian 12 with Wine 8, Xvfb, openbox, xdotool, ImageMagick and python3. Exits non-zero
+# with the reason at the first failure; every wait has a limit; everything it started is ended on
+# the way out. Traffic stays on 127.0.0.1. The temporary folder is kept after a failure (with a
+# screenshot of the display), and removed after a pass.
+set -euo pipefail
+if [ $# -ne 2 ] || [ ! -f "$1" ] || [ ! -d "$2" ]; then
+    echo "usage: $0 SETUP_EXE LINUX_BUILD_DIR" >&2
+    exit 2
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+# The windows use the window system they find: Qt's Windows plug-in under Wine, beside the
+# installed program; xcb for the Linux one. The installed programs find their DLLs themselves.
+unset QT_QPA_PLATFORM QT_PLUGIN_PATH WINEPATH
+setup=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+linux_build=$(cd "$2" && pwd)
+board_exe=$linux_build/sokuho-board
+[ -x "$board_exe" ] || board_exe=$linux_build/src/board/http/sokuho-board
+for f in "$board_exe" "$linux_build/sokuho" "$linux_build/sokuho-sim"; do
+    [ -x "$f" ] || { echo "installed_e2e: $f is missing: build the Linux programs first" >&2; exit 2; }
+done
+for tool in wine wineboot wineserver winepath Xvfb openbox xdotool xprop xwininfo import iconv python3; do
+    command -v "$tool" >/dev/null || { echo "installed_e2e: $tool is missing" >&2; exit 2; }
+done
+
+start_ms=$(date +%s%3N)
+say() {
+    local ms=$(($(date +%s%3N) - start_ms))
+    printf '[%3d.%01ds] %s\n' $((ms / 1000)) $((ms % 1000 / 100)) "$*"
+}
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/sokuho-installed-e2e.XXXXXX")
+pids=()
+fail() {
+    echo "installed_e2e: FAIL: $*" >&2
+    if [ -n "${DISPLAY:-}" ]; then
+        import -window root "$tmp/failure.png" 2>/dev/null && echo "  the display: $tmp/failure.png" >&2
+    fi
+    exit 1
+}
+cleanup() {
+    local rc=$?
+    set +e
+    # Wine's own processes of this prefix first, then ours, the display last.
+    if [ -d "${WINEPREFIX:-/nonexistent}" ]; then
+        timeout 20 wineserver -k >/dev/null 2>&1
+        timeout 20 wineserver -w >/dev/null 2>&1
+    fi
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null
+        wait "${pids[i]}" 2>/dev/null
+    done
+    rm -rf "$tmp/prefix"
+    if [ "$rc" -eq 0 ]; then
+        rm -rf "$tmp"
+    else
+        echo "installed_e2e: the run's files are kept in $tmp" >&2
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Starts a program in the background, its output in $tmp/NAME.log; $! is its process.
+spawn() {
+    local name=$1
+    shift
+    "$@" >"$tmp/$name.log" 2>&1 &
+    pids+=($!)
+}
+# The same in the folder DIR.
+spawn_in() {
+    local dir=$1 name=$2
+    shift 2
+    (cd "$dir" && exec "$@") >"$tmp/$name.log" 2>&1 &
+    pids+=($!)
+}
+
+# Runs COMMAND until it succeeds, at most SECONDS long; fails with WHAT otherwise.
+wait_until() {
+    local seconds=$1 what=$2
+    shift 2
+    local end=$(($(date +%s%3N) + seconds * 1000))
+    until "$@"; do
+        [ "$(date +%s%3N)" -lt "$end" ] || fail "$what (waited ${seconds} s)"
+        sleep 0.2
+    done
+}
+
+# ---- the display --------------------------------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+pids+=($!)
+wait_until 20 "Xvfb did not start" grep -q '[0-9]' "$tmp/display"
+export DISPLAY=:$(tr -dc 0-9 <"$tmp/display")
+spawn openbox openbox --sm-disable
+has_window_manager() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until 20 "openbox did not take the display" has_window_manager
+say "display $DISPLAY with openbox"
+
+# ---- 1. a fresh prefix, the silent install ------------------------------------------------------
+export WINEPREFIX=$tmp/prefix WINEDEBUG=-all
+# No Mono or Gecko to fetch; no menu entries or file associations made outside the prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+# Wine links the prefix's Documents and Desktop to the home folder's: a home of its own.
+mkdir -p "$tmp/home"
+wine_home() { HOME=$tmp/home "$@"; }
+wine_home timeout 300 wineboot -u >"$tmp/wineboot.log" 2>&1 || fail "wineboot failed: $(cat "$tmp/wineboot.log")"
+wine_home timeout 120 wineserver -w || fail "the new prefix's programs did not end"
+say "fresh Wine prefix made"
+
+wine_home timeout 120 wine "$setup" /S >"$tmp/setup.log" 2>&1 || fail "the installer failed: $(cat "$tmp/setup.log")"
+wine_home timeout 120 wineserver -w || fail "the installer's programs did not end"
+user=$(id -un)
+install_dir=$WINEPREFIX/drive_c/users/$user/AppData/Local/Programs/Sokuho
+for f in sokuho.exe sokuho-sim.exe uninstall.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll \
+    platforms/qwindows.dll translations/qtbase_ja.qm LICENSE.txt THIRD-PARTY-NOTICES.txt LGPL-3.0.txt; do
+    [ -f "$install_dir/$f" ] || fail "the install has no $f in $install_dir"
+done
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sokuho'
+uninstall=$(wine_home timeout 60 wine reg query "$key" /v UninstallString 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *UninstallString *REG_SZ *//p')
+[ -n "$uninstall" ] || fail "no uninstaller registered under $key"
+uninstall_unix=$(wine_home winepath -u "$(tr -d '"' <<<"$uninstall")" 2>/dev/null)
+[ "$uninstall_unix" -ef "$install_dir/uninstall.exe" ] ||
+    fail "the registered uninstaller $uninstall is not the installed one"
+win_dir='C:\users\'$user'\AppData\Local\Programs\Sokuho'
+say "installed silently into $win_dir; uninstaller registered: $uninstall"
+
+# ---- 2. the board, the relay, the settings ------------------------------------------------------
+spawn board "$board_exe" --listen 127.0.0.1:0 --data "$tmp/board"
+wait_until 20 "the board did not start (see $tmp/board.log)" grep -q '^listening on ' "$tmp/board.log"
+board_port=$(sed -n 's|^listening on http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$tmp/board.log")
+[ -n "$board_port" ] || fail "the board says: $(head -n 1 "$tmp/board.log")"
+mkdir -p "$tmp/requests"
+spawn relay python3 "$here/recording_relay.py" --out "$tmp/requests" --upstream "127.0.0.1:$board_port" \
+    --lifetime 900
+wait_until 20 "the relay did not start (see $tmp/relay.log)" grep -q '^listening on ' "$tmp/relay.log"
+relay_port=$(sed -n 's/^listening on \([0-9]*\)$/\1/p' "$tmp/relay.log")
+say "board on 127.0.0.1:$board_port, the window's own sends through the relay on 127.0.0.1:$relay_port"
+
+# The first free text carries characters that only code page 932 as Windows has it maps (a
+# circled digit, a full-width tilde) and a full-width blank, through the file, the field and the
+# message.
+mess1='①第１本目　スタート１０分前～'
+write_ini() {
+    mkdir -p "$1/drive_c/ZEFA Apli/Alpine"
+    printf '%s\r\n' '[Form]' 'FormLeft=120' 'FormTop=90' 'Sector=0' '' '[URL]' \
+        "TargetURL=http://127.0.0.1:$relay_port/zefa/" '' '[Message]' "Mess1=$mess1" \
+        Mess{2..8}= '' '[Follow]' 'SendLastLineAfter=1' |
+        iconv -f UTF-8 -t CP932 >"$1/drive_c/ZEFA Apli/Alpine/Pravelon.ini"
+}
+write_ini "$WINEPREFIX"
+cp "$WINEPREFIX/drive_c/ZEFA Apli/Alpine/Pravelon.ini" "$tmp/Pravelon-before.ini"
+
+# ---- 3. the race ---------------------------------------------------------------------------------
+sim_args=(--category AL --racers 3 --seed 7 --fast --base "http://127.0.0.1:$board_port/zefa/")
+wine_home timeout 120 wine "$install_dir/sokuho-sim.exe" "${sim_args[@]}" >"$tmp/sim.out" 2>&1 ||
+    fail "the installed sokuho-sim.exe failed: $(cat "$tmp/sim.out")"
+log_win=$(head -n 1 "$tmp/sim.out" | tr -d '\r')
+log_unix=$(wine_home winepath -u "$log_win" 2>/dev/null)
+[ -s "$log_unix" ] || fail "the simulator wrote no log: $(cat "$tmp/sim.out")"
+race=$(grep -ao 'tcode=.\{12\}' "$log_unix" | head -n 1 | cut -c7-)
+lines=$(grep -c . "$log_unix")
+# The same race from the Linux simulator, as a check of the Windows one's log.
+WINEPREFIX=$tmp/linux-sim "$linux_build/sokuho-sim" "${sim_args[@]}" --out "$tmp/linux-sim.txt" >/dev/null ||
+    fail "the Linux sokuho-sim failed"
+cmp -s "$log_unix" "$tmp/linux-sim.txt" || fail "the installed simulator wrote another log than the Linux one"
+say "race $race, $lines lines written by the installed simulator into $log_win (same bytes as the Linux one)"
+
+# ---- the operator's steps, for either build of the window ---------------------------------------
+# Typed key by key: Wine loses characters that `xdotool type` sends through a remapped key.
+press_text() {
+    local text=$1 keys=() c i
+    for ((i = 0; i < ${#text}; i++)); do
+        c=${text:i:1}
+        case "$c" in
+        [A-Za-z0-9]) keys+=("$c") ;;
+        ' ') keys+=(space) ;;
+        :) keys+=(colon) ;;
+        \\) keys+=(backslash) ;;
+        /) keys+=(slash) ;;
+        .) keys+=(period) ;;
+        -) keys+=(minus) ;;
+        _) keys+=(underscore) ;;
+        *) fail "press_text: no key for '$c'" ;;
+        esac
+    done
+    xdotool key --delay 30 "${keys[@]}"
+}
+visible() { xdotool search --onlyvisible --class "$1" 2>/dev/null || true; }
+# The window's dialog: a visible window of the program that is not the main window.
+dialog_of() { visible "$1" | grep -vx "$2" | head -n 1; }
+has_dialog() { [ -n "$(dialog_of "$1" "$2")" ]; }
+no_dialog() { [ -z "$(dialog_of "$1" "$2")" ]; }
+request_count() { find "$tmp/requests" -name '*.req' | wc -l; }
+has_requests() { [ "$(request_count)" -ge "$1" ]; }
+# Alt, then Right to the menu bar item, then Return. Items: 0 file, 1 upload, 2 status, 3 free
+# text, 4 fixed text.
+menu() {
+    xdotool key alt
+    sleep 0.3
+    local i keys=()
+    for ((i = 0; i < $1; i++)); do keys+=(Right); done
+    xdotool key --delay 60 "${keys[@]}" Return
+    sleep 0.5
+}
+# One report or message: the keys that send it, then the relay's count of requests reached.
+send_and_wait() {
+    local what=$1 class=$2 main=$3
+    shift 3
+    local before
+    before=$(request_count)
+    xdotool key --delay 120 "$@"
+    wait_until 20 "the window sent no request for $what" has_requests $((before + 1))
+    # Pauses that follow a send (the text messages' 300 ms) end before the next key counts.
+    sleep 0.5
+    no_dialog "$class" "$main" || fail "a box opened after $what: $(xdotool getwindowname "$(dialog_of "$class" "$main")")"
+}
+
+# drive NAME CLASS LOG_PATH_AS_TYPED FOLDER PROGRAM...: the operator's steps 4 to 6 with one
+# window started in FOLDER.
+drive() {
+    local name=$1 class=$2 typed_log=$3 folder=$4
+    shift 4
+    mkdir -p "$tmp/requests-$name"
+    local after_id
+    after_id=$(python3 "$here/e2e_checks.py" feed-top "$board_port")
+
+    spawn_in "$folder" "window-$name" "$@"
+    local program=$!
+    local main=""
+    # The main window by its caption (the version is plain ASCII in it).
+    find_main() {
+        local w
+        for w in $(visible "$class"); do
+            if xdotool getwindowname "$w" 2>/dev/null | grep -q 'V1\.033'; then main=$w; return 0; fi
+        done
+        return 1
+    }
+    wait_until 60 "the $name window did not open" find_main
+    # Where the window manager put it: the frame's corner is the client area's less the frame.
+    local info x y w h extents
+    info=$(xwininfo -id "$main")
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    w=$(sed -n 's/.*Width: *//p' <<<"$info")
+    h=$(sed -n 's/.*Height: *//p' <<<"$info")
+    extents=$(xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p')
+    say "$name window open: client area ${w}x$h at $x,$y; frame (left, right, top, bottom)" \
+        "$extents, so its corner at $((x - ${extents%%,*})),$((y - $(cut -d, -f3 <<<"$extents")))"
+
+    # 4. The file field (Edit1, below the start button) double-clicked opens the file dialog;
+    # a typed absolute path and Return accept it.
+    xdotool mousemove --window "$main" 200 65 click --repeat 2 --delay 100 1
+    wait_until 20 "no file dialog after a double click on the file field" has_dialog "$class" "$main"
+    sleep 0.5
+    press_text "$typed_log"
+    xdotool key Return
+    wait_until 20 "the file dialog did not take $typed_log" no_dialog "$class" "$main"
+    # Back in the file field: Shift+Tab to the start button, Return presses it.
+    xdotool key --delay 200 shift+Tab Return
+    local seconds=$((lines * 2 + $(grep -c NEXTSTN "$log_unix") + 30))
+    python3 "$here/e2e_checks.py" wait-board "$board_port" "$log_unix" "$after_id" "$seconds" ||
+        fail "the $name window did not deliver the log"
+    say "$name window: every line of the log on the board"
+    # The follower's tick goes on for its two pauses of 500 ms after the last line, and keys
+    # typed meanwhile wait for its end. The Windows build then loses the Alt of a menu key
+    # sequence and the Return that follows lands on the start button, stopping the follow: the
+    # operator here waits for the tick to end, as nothing outside shows when it has.
+    sleep 2.5
+
+    # 5. Manual reports on the status page: the next starter, a did-not-start, a finish time.
+    menu 2
+    send_and_wait "the next starter" "$class" "$main" 7 Return Return
+    send_and_wait "a did-not-start" "$class" "$main" Down 1 2 Return Return
+    # From the next starter's field, Tab passes the run selector to the finish bib.
+    send_and_wait "a finish time" "$class" "$main" Up Tab Tab 8 Return 1 2 3 4 5 Return Return
+    # Text messages: the first free text as stored, a second typed with blanks around it.
+    menu 3
+    send_and_wait "the first free text" "$class" "$main" Tab Return
+    xdotool key --delay 60 Tab space space L a p space 2 space o k space space
+    send_and_wait "the second free text" "$class" "$main" Tab Return
+    # A fixed text: the fourth, checked with Space, sent by the button after the group.
+    menu 4
+    send_and_wait "a fixed text" "$class" "$main" Down Down Down space Tab Return
+    say "$name window: 3 manual reports and 3 text messages sent"
+
+    # 6. "ファイル" - "閉じる" from the keyboard; the window writes the settings and ends.
+    xdotool key alt
+    sleep 0.3
+    xdotool key --delay 200 Return Down Return
+    wait_until 30 "the $name window did not close from its menu" eval "! kill -0 $program 2>/dev/null"
+    say "$name window closed"
+    mv "$tmp/requests/"*.req "$tmp/requests-$name/"
+}
+
+# ---- 4. to 6. with the installed window ----------------------------------------------------------
+# Started as its Start-menu entry starts it: from the installation folder.
+drive windows sokuho.exe "$log_win" "$install_dir" env HOME="$tmp/home" wine "$win_dir\\sokuho.exe"
+cp "$WINEPREFIX/drive_c/ZEFA Apli/Alpine/Pravelon.ini" "$tmp/Pravelon-windows.ini"
+# The silent uninstall after a day's use: the settings stay in the timing application's folder;
+# whatever the program left beside itself is named.
+wine_home timeout 120 wine "$install_dir/uninstall.exe" /S >"$tmp/uninstall.log" 2>&1 ||
+    fail "the uninstaller failed: $(cat "$tmp/uninstall.log")"
+wine_home timeout 120 wineserver -w || fail "the uninstaller's programs did not end"
+! wine_home timeout 60 wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall left $key"
+[ -f "$WINEPREFIX/drive_c/ZEFA Apli/Alpine/Pravelon.ini" ] || fail "the uninstall took the settings"
+if [ -e "$install_dir" ]; then
+    say "note: the uninstall left $win_dir holding: $(cd "$install_dir" && find . -type f | sed 's|^\./||' | tr '\n' ' ')"
+else
+    say "uninstalled silently: $win_dir is gone, the settings stay"
+fi
+
+# ---- the same with the Linux window ---------------------------------------------------------------
+# Its own drive C: with the same settings and the same log, at the same place.
+write_ini "$tmp/linux-root"
+log_linux=$tmp/linux-root/drive_c/${log_unix#"$WINEPREFIX/drive_c/"}
+mkdir -p "$(dirname "$log_linux")"
+cp "$log_unix" "$log_linux"
+mkdir -p "$tmp/linux-work"
+drive linux sokuho "$log_linux" "$tmp/linux-work" env -u QT_QPA_PLATFORM \
+    WINEPREFIX="$tmp/linux-root" XDG_STATE_HOME="$tmp/linux-state" "$linux_build/sokuho"
+cp "$tmp/linux-root/drive_c/ZEFA Apli/Alpine/Pravelon.ini" "$tmp/Pravelon-linux.ini"
+
+# ---- the comparisons -------------------------------------------------------------------------------
+python3 "$here/e2e_checks.py" requests "$tmp/requests-windows" "$tmp/requests-linux" "$race" "$mess1" ||
+    fail "the windows' requests"
+python3 "$here/e2e_checks.py" ini "$tmp/Pravelon-windows.ini" "$tmp/Pravelon-linux.ini" \
+    "$tmp/Pravelon-before.ini" || fail "the settings files"
+say "installed_e2e: passed"
