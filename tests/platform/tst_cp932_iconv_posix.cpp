@@ -96,7 +96,8 @@ private slots:
         }
         // Every lead byte with every second byte, and every pair that is no code at all.
         for (int code = 0; code < 0x10000; ++code) {
-            const QByteArray two{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+            const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+            const QByteArray two(pair, 2);
             const QString got = text::toUnicode(two.toStdString());
             if (got != iconvToUnicode(toUtf8, two))
                 QFAIL(qPrintable(QStringLiteral("bytes %1: %2 against iconv's %3")

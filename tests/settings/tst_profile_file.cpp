@@ -360,12 +360,14 @@ void TstProfileFile::writeCreatesThenReplaces() {
     QCOMPARE(contents(local), QByteArray("[Form]\r\nFormLeft=-1280\r\nFormTop=12\r\n"));
 
     // The file is replaced, not rewritten in place: its permissions must come along and no
-    // temporary file may stay behind.
+    // temporary file may stay behind. (Windows has no group bits: there the permissions are
+    // what its attributes give, and those must come along.)
     const auto perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(local, perms));
+    const QFileDevice::Permissions before = QFile::permissions(local);
     ProfileFile(kPath).writeInteger("Form", "FormLeft", 3);
     QCOMPARE(contents(local), QByteArray("[Form]\r\nFormLeft=3\r\nFormTop=12\r\n"));
-    QCOMPARE(QFile::permissions(local) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), perms);
+    QCOMPARE(QFile::permissions(local), before);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"Pravelon.ini"});
 }
