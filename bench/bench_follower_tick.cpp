@@ -73,7 +73,8 @@ public:
     bool askYesNo(const QString&, const QString&, bool) override { return false; }
     std::optional<QString> openFile(const QString&) override { return std::nullopt; }
     void error(const QString&) override {}
-    Services services() { return Services{*this, *this, *this, *this, *this}; }
+    Services services() { return Services{*this, *this, *this, *this, *this, closeRequest}; }
+    CloseRequest closeRequest;
 };
 
 // A web log as the timing application writes it, on a host that never answers: the tick is

@@ -2,20 +2,23 @@
 """Load for sokuho-board from 127.0.0.x only, bounded in count and time.
 
   board_load.py viewers --port P --pid PID [--viewers 2000] [--reports 40] [--ingest 300]
-                        [--viewer-program build/bench/board_viewers]
+                        [--viewer-program build/bench/board_viewers] [--tls-ca CA.pem]
+                        [--summary FILE]
       Ingest latency with no viewer, then N WebSocket viewers on /live; from each report's 200
       to its notice at every viewer (p50, p95), the board's RSS, and ingest latency again with
-      the viewers connected.
-  board_load.py watch --port P --viewers N [--offset K]
+      the viewers connected. The headline figures also go to FILE as JSON.
+  board_load.py watch --port P --viewers N [--offset K] [--tls-ca CA.pem]
       N viewers in this process (used by the viewers run, one such process per core).
-  board_load.py ingest --port P [--count 300] [--first 1]
+  board_load.py ingest --port P [--count 300] [--first 1] [--tls-ca CA.pem]
       Latencies of reports sent one after another, as JSON (used by the viewers run).
   board_load.py across --port-a A --port-b B [--reports 40] [--ingest 600] [--senders 4]
       Two boards on one database: ingest per second through both at once, and the latency
       from a report's 200 at A to its notice at a viewer of B.
 
 Plain sockets and asyncio (Debian's python3, nothing from pip). The viewers use several
-source addresses (127.0.0.2 ...) so that no one address holds thousands of connections.
+source addresses (127.0.0.2 ...) so that no one address holds thousands of connections. With
+--tls-ca every connection is TLS (https, wss) to a board whose certificate that authority
+signed for 127.0.0.1, checked as a browser checks it.
 """
 import argparse
 import asyncio
@@ -23,12 +26,28 @@ import base64
 import json
 import os
 import resource
+import ssl
 import statistics
 import sys
 import time
 
 LOCAL = "127.0.0.1"
 RACE = "BENCH"
+TLS = None  # the client side's TLS context when the board speaks TLS
+TLS_CA = None  # its authority's file, handed on to the helper processes
+
+
+def use_tls(ca_file):
+    global TLS
+    if ca_file:
+        TLS = ssl.create_default_context(cafile=ca_file)
+
+
+async def connect(port, source=LOCAL):
+    """A connection to the board from `source`, over TLS when the run uses it."""
+    return await asyncio.open_connection(
+        LOCAL, port, local_addr=(source, 0), ssl=TLS,
+        server_hostname=LOCAL if TLS else None)
 
 
 def pct(values, p):
@@ -50,7 +69,7 @@ class HttpClient:
     """One keep-alive connection, one request at a time."""
 
     async def open(self, port, source=LOCAL):
-        self.r, self.w = await asyncio.open_connection(LOCAL, port, local_addr=(source, 0))
+        self.r, self.w = await connect(port, source)
 
     async def get(self, target):
         self.w.write(("GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" % target).encode())
@@ -73,7 +92,7 @@ class Viewer:
         self.seen = {}  # version -> time received
 
     async def open(self, port, source):
-        self.r, self.w = await asyncio.open_connection(LOCAL, port, local_addr=(source, 0))
+        self.r, self.w = await connect(port, source)
         key = base64.b64encode(os.urandom(16)).decode()
         self.w.write(("GET /live HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
                       "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\n"
@@ -172,12 +191,17 @@ def line(name, values, unit="ms"):
         name, pct(values, 50), unit, pct(values, 95), unit, pct(values, 99), unit, len(values)))
 
 
+def tls_arguments():
+    return ["--tls-ca", TLS_CA] if TLS else []
+
+
 async def ingest_elsewhere(port, count, first):
     """Ingest latency measured by a process of its own, so that the viewers' work in this one
     does not count as the board's."""
     proc = await asyncio.create_subprocess_exec(
         sys.executable, os.path.abspath(__file__), "ingest", "--port", str(port),
-        "--count", str(count), "--first", str(first), stdout=asyncio.subprocess.PIPE)
+        "--count", str(count), "--first", str(first), *tls_arguments(),
+        stdout=asyncio.subprocess.PIPE)
     out, _ = await proc.communicate()
     return json.loads(out)
 
@@ -214,17 +238,21 @@ async def viewers_main(a):
     watchers = []
     for k in range(a.procs):
         n = min(per, a.viewers - k * per)
-        command = ([a.viewer_program, str(a.port), str(n), str(k * per)] if a.viewer_program
-                   else [sys.executable, os.path.abspath(__file__), "watch", "--port",
-                         str(a.port), "--viewers", str(n), "--offset", str(k * per)])
+        if a.viewer_program:
+            command = [a.viewer_program, str(a.port), str(n), str(k * per)]
+            command += [TLS_CA] if TLS else []
+        else:
+            command = [sys.executable, os.path.abspath(__file__), "watch", "--port",
+                       str(a.port), "--viewers", str(n), "--offset", str(k * per)]
+            command += tls_arguments()
         watchers.append(await asyncio.create_subprocess_exec(
             *command,
             stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE, limit=1 << 28))
     for w in watchers:
         if (await w.stdout.readline()).strip() != b"ready":
             raise RuntimeError("a viewer process did not connect")
-    print("  %d viewers in %d processes connected in %.1f s" % (
-        a.viewers, a.procs, time.perf_counter() - t0))
+    connect_s = time.perf_counter() - t0
+    print("  %d viewers in %d processes connected in %.1f s" % (a.viewers, a.procs, connect_s))
     c = HttpClient()
     await c.open(a.port)
     t1 = time.perf_counter()
@@ -272,6 +300,13 @@ async def viewers_main(a):
     print("  ingest p99 with viewers / idle: %.2fx" % (pct(busy, 99) / pct(idle, 99)))
     print("  board CPU per report: %.2f ms idle, %.2f ms with %d viewers" % (
         idle_cpu, busy_cpu, a.viewers))
+    if a.summary:
+        with open(a.summary, "w") as f:
+            json.dump({"ingest_idle_p99": pct(idle, 99), "ingest_viewers_p99": pct(busy, 99),
+                       "notice_p95": pct(lat, 95), "notice_p50": pct(lat, 50),
+                       "rss_idle_mb": before[0], "rss_viewers_mb": rss, "rss_peak_mb": hwm,
+                       "connect_s": connect_s, "viewers": a.viewers,
+                       "missing": missing}, f)
 
 
 async def across_main(a):
@@ -310,6 +345,7 @@ def main():
     v.add_argument("--gap", type=float, default=0.3)
     v.add_argument("--procs", type=int, default=os.cpu_count() or 2)
     v.add_argument("--viewer-program", help="bench/board_viewers.cpp built; else Python viewers")
+    v.add_argument("--summary", help="where the headline figures go, as JSON")
     w = sub.add_parser("watch")
     w.add_argument("--port", type=int, required=True)
     w.add_argument("--viewers", type=int, required=True)
@@ -325,7 +361,12 @@ def main():
     c.add_argument("--ingest", type=int, default=600)
     c.add_argument("--senders", type=int, default=4)
     c.add_argument("--gap", type=float, default=1.2)
+    for command in (v, w, i):
+        command.add_argument("--tls-ca", help="the authority of the board's TLS certificate")
     a = p.parse_args()
+    global TLS_CA
+    TLS_CA = getattr(a, "tls_ca", None)
+    use_tls(TLS_CA)
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     if a.what == "ingest":

@@ -1,14 +1,20 @@
 // Many WebSocket viewers of /live in one process, cheap enough that the load generator does not
 // take the CPU the board is being measured for (the Python viewers needed some 100 µs per
 // notice; this needs a few). Used by bench/board_load.py:
-//   board_viewers PORT COUNT OFFSET
+//   board_viewers PORT COUNT OFFSET [CA_FILE]
 // connects COUNT viewers to 127.0.0.1:PORT from 127.0.0.2..9, prints "ready", reads notices
 // until a line arrives on stdin, then prints for each viewer the first arrival of each run
-// notice's version, as a JSON list of {"version": seconds on CLOCK_MONOTONIC}.
+// notice's version, as a JSON list of {"version": seconds on CLOCK_MONOTONIC}. With CA_FILE the
+// viewers speak TLS (wss://), and the board's certificate must chain to that authority and
+// name 127.0.0.1.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -34,13 +40,27 @@ double now() {
 
 struct Viewer {
     int fd = -1;
+    SSL* tls = nullptr;
     bool upgraded = false;
     std::string in;
     std::map<long long, double> seen;
 };
 
-bool readAll(int fd, std::string& into) {
+// Whatever has arrived, decrypted when the viewer speaks TLS; false once the board has closed.
+bool readAll(Viewer& v, std::string& into) {
     char buf[16384];
+    if (v.tls) {
+        for (;;) {
+            const int n = SSL_read(v.tls, buf, sizeof buf);
+            if (n > 0) {
+                into.append(buf, std::size_t(n));
+                continue;
+            }
+            const int error = SSL_get_error(v.tls, n);
+            return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE;
+        }
+    }
+    const int fd = v.fd;
     for (;;) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) {
@@ -87,9 +107,18 @@ void frames(Viewer& v, double at) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: board_viewers PORT COUNT OFFSET\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: board_viewers PORT COUNT OFFSET [CA_FILE]\n");
         return 2;
+    }
+    SSL_CTX* tls = nullptr;
+    if (argc == 5) {
+        tls = SSL_CTX_new(TLS_client_method());
+        if (!tls || SSL_CTX_load_verify_locations(tls, argv[4], nullptr) != 1) {
+            std::fprintf(stderr, "cannot use %s as the authority\n", argv[4]);
+            return 1;
+        }
+        SSL_CTX_set_verify(tls, SSL_VERIFY_PEER, nullptr);
     }
     const int port = std::atoi(argv[1]);
     const int count = std::atoi(argv[2]);
@@ -115,11 +144,33 @@ int main(int argc, char** argv) {
         to.sin_family = AF_INET;
         to.sin_port = htons(std::uint16_t(port));
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(v.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
-            ::send(v.fd, handshake.data(), handshake.size(), 0) != ssize_t(handshake.size())) {
+        if (::connect(v.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
             std::fprintf(stderr, "viewer %d: %s\n", i, std::strerror(errno));
             return 1;
         }
+        bool sent = false;
+        if (tls) {
+            // The TLS handshake one viewer after another, blocking: the board's side of it is
+            // what a viewer coming back costs, and it is measured apart from the notices.
+            v.tls = SSL_new(tls);
+            SSL_set_fd(v.tls, v.fd);
+            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(v.tls), "127.0.0.1");
+            if (SSL_connect(v.tls) != 1) {
+                std::fprintf(stderr, "viewer %d: TLS handshake failed: ", i);
+                ERR_print_errors_fp(stderr);
+                return 1;
+            }
+            sent =
+                SSL_write(v.tls, handshake.data(), int(handshake.size())) == int(handshake.size());
+        } else {
+            sent = ::send(v.fd, handshake.data(), handshake.size(), 0) == ssize_t(handshake.size());
+        }
+        if (!sent) {
+            std::fprintf(stderr, "viewer %d: the upgrade request did not go out\n", i);
+            return 1;
+        }
+        // Reads from here on never block: SSL_read then says it wants more instead.
+        ::fcntl(v.fd, F_SETFL, ::fcntl(v.fd, F_GETFL) | O_NONBLOCK);
         epoll_event e{};
         e.events = EPOLLIN;
         e.data.u32 = std::uint32_t(i);
@@ -144,7 +195,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             Viewer& v = viewers[events[std::size_t(k)].data.u32];
-            const bool open = readAll(v.fd, v.in);
+            const bool open = readAll(v, v.in);
             if (!v.upgraded) {
                 const std::size_t end = v.in.find("\r\n\r\n");
                 if (end == std::string::npos) continue;
@@ -177,6 +228,7 @@ int main(int argc, char** argv) {
             first = false;
         }
         out += "}";
+        if (viewers[i].tls) SSL_free(viewers[i].tls);
         ::close(viewers[i].fd);
     }
     out += "]\n";

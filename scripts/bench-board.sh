@@ -6,10 +6,17 @@
 #   2. Reads with wrk: the board's standings by full GET and by conditional GET (304), beside
 #      nginx serving the same JSON as a static file, same connections and duration.
 #   3. Two boards on one throwaway PostgreSQL cluster: ingest per second, notice across boards.
+#   4. The viewers' run again over TLS (https, wss) with a throwaway certificate authority made
+#      in the temporary folder, and the headline figures of both runs side by side.
+# PARTS picks them (default "viewers reads pg"; "tls" is the fourth):
 #   VIEWERS=500 WRK_SECONDS=5 scripts/bench-board.sh     a shorter run
+#   PARTS="viewers tls" scripts/bench-board.sh           plain against TLS
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SOKUHO_EXTRA_PKGS="wrk nginx-light" bash scripts/deps.sh
+parts=" ${PARTS:-viewers reads pg} "
+extra="libssl-dev openssl"  # the viewers' TLS, and the throwaway certificates
+[[ $parts == *" reads "* ]] && extra+=" wrk nginx-light"
+SOKUHO_EXTRA_PKGS="$extra" bash scripts/deps.sh
 dir=${SOKUHO_BUILD_DIR:-build}
 if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOKUHO_WERROR=ON >/dev/null
@@ -27,13 +34,73 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
      "$(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
 echo "date: $(date -u '+%Y-%m-%d %H:%M UTC'), load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# A certificate authority of this run's own (in no system store) and the board's certificate
+# from it for 127.0.0.1, as tests/support/temp_tls_certificates does it; gone with the folder.
+make_tls_identity() {
+    local d=$tmp/tls
+    mkdir -p "$d"
+    local key=(-newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes)
+    openssl req -x509 "${key[@]}" -keyout "$d/ca.key" -out "$d/ca.pem" -days 2 \
+        -subj "/CN=Sokuho bench authority" -addext "basicConstraints=critical,CA:TRUE" \
+        -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+    openssl req -new "${key[@]}" -keyout "$d/board.key" -out "$d/board.csr" \
+        -subj "/CN=127.0.0.1" 2>/dev/null
+    printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=critical,CA:FALSE\n' >"$d/board.ext"
+    openssl x509 -req -in "$d/board.csr" -CA "$d/ca.pem" -CAkey "$d/ca.key" -set_serial 2 \
+        -days 2 -extfile "$d/board.ext" -out "$d/board.pem" 2>/dev/null
+}
+
+# viewers_run NAME BOARD-ARGS... [-- LOAD-ARGS...]: the viewers' run on a board of its own; its
+# headline figures go to $tmp/NAME.json.
+viewers_run() {
+    local name=$1; shift
+    local board_args=() load_args=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do board_args+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    load_args=("$@")
+    start_board 127.0.0.1:0 --data "$tmp/$name" "${board_args[@]}"
+    python3 "$load" viewers --port "$port" --pid "$pid" --viewers "$viewers" \
+        --viewer-program "$PWD/$dir/bench/board_viewers" --summary "$tmp/$name.json" \
+        "${load_args[@]}"
+    kill "$pid"
+}
+
+if [[ $parts == *" viewers "* ]]; then
 echo
 echo "== $viewers WebSocket viewers on one board (SQLite) =="
-start_board 127.0.0.1:0 --data "$tmp/viewers"
-python3 "$load" viewers --port "$port" --pid "$pid" --viewers "$viewers" \
-    --viewer-program "$PWD/$dir/bench/board_viewers"
-kill "$pid"
+viewers_run viewers
+fi
 
+if [[ $parts == *" tls "* ]]; then
+echo
+echo "== $viewers WebSocket viewers on one board (SQLite), over TLS (https, wss) =="
+make_tls_identity
+viewers_run tls --tls-cert "$tmp/tls/board.pem" --tls-key "$tmp/tls/board.key" \
+    -- --tls-ca "$tmp/tls/ca.pem"
+fi
+
+if [ -f "$tmp/viewers.json" ] || [ -f "$tmp/tls.json" ]; then
+echo
+echo "== side by side =="
+python3 - "$tmp/viewers.json" "$tmp/tls.json" "$viewers" <<'PY'
+import json, os, sys
+runs = [json.load(open(f)) if os.path.exists(f) else None for f in sys.argv[1:3]]
+viewers = sys.argv[3]
+rows = [("ingest p99, no viewer", "ingest_idle_p99", "ms"),
+        ("ingest p99, %s viewers" % viewers, "ingest_viewers_p99", "ms"),
+        ("notice p95, %s viewers" % viewers, "notice_p95", "ms"),
+        ("board RSS, no viewer", "rss_idle_mb", "MB"),
+        ("board RSS, %s viewers" % viewers, "rss_viewers_mb", "MB"),
+        ("board RSS peak", "rss_peak_mb", "MB"),
+        ("viewers connected in", "connect_s", "s")]
+cell = lambda run, key, unit: "%10s" % ("-" if run is None else "%.1f %s" % (run[key], unit))
+print("  %-28s %10s %10s" % ("", "plain", "TLS"))
+for label, key, unit in rows:
+    print("  %-28s %s %s" % (label, cell(runs[0], key, unit), cell(runs[1], key, unit)))
+PY
+fi
+
+if [[ $parts == *" reads "* ]]; then
 echo
 echo "== reads: standings of a 60-racer run, wrk -t2 -c$connections -d${seconds}s =="
 start_board 127.0.0.1:0 --data "$tmp/reads"
@@ -55,12 +122,15 @@ echo "  nginx conditional GET (304): $(rate -H "If-None-Match: $netag" "$nurl")"
 curl -s -o /dev/null -w "  check: board answers %{http_code} to its ETag, " -H "If-None-Match: $etag" "$url"
 curl -s -o /dev/null -w "nginx %{http_code} to its own\n" -H "If-None-Match: $netag" "$nurl"
 kill "$pid"
+fi
 
+if [[ $parts == *" pg "* ]]; then
 echo
 echo "== two boards on one PostgreSQL database =="
 start_pg
 start_board 127.0.0.1:0 --data "$tmp/a" "${pg_args[@]}"; port_a=$port
 start_board 127.0.0.1:0 --data "$tmp/b" "${pg_args[@]}"; port_b=$port
 python3 "$load" across --port-a "$port_a" --port-b "$port_b"
+fi
 echo
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -27,7 +27,7 @@ start_board() {
     pid=$!
     rig_pids+=("$pid")
     for _ in $(seq 100); do
-        port=$(sed -n 's|^listening on http://127\.0\.0\.[0-9]*:\([0-9]*\)/$|\1|p' "$board_out")
+        port=$(sed -n 's|^listening on https\{0,1\}://127\.0\.0\.[0-9]*:\([0-9]*\)/$|\1|p' "$board_out")
         [ -n "$port" ] && return 0
         sleep 0.1
     done

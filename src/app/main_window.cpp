@@ -98,7 +98,8 @@ void addFontFallback(QWidget* window) {
 MainWindow::MainWindow(sokuho::Services& services, QWidget* parent)
     : QMainWindow(parent),
       webPane_(services.navigator),
-      services_{services.clock, services.waiter, webPane_, services.poster, services.dialogs},
+      services_{services.clock,  services.waiter,  webPane_,
+                services.poster, services.dialogs, closeRequest_},
       ui_(std::make_unique<Ui::MainWindow>()) {
     ui_->setupUi(this);
     webPane_.setPane(ui_->Web);
@@ -291,6 +292,9 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Known to every send at once: one that fails now ends without a box, which would swallow
+    // the close.
+    closeRequest_.raise();
     if (messages_ && messages_->sending()) {
         event->ignore();
         messages_->closeWhenSent();
@@ -301,6 +305,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     } catch (...) {
         // The settings were not saved: the window stays open and each later close tries again.
         // The error box comes once the close has been turned down, not from inside it.
+        closeRequest_.lower();
         event->ignore();
         QMetaObject::invokeMethod(
             this,

@@ -89,6 +89,9 @@ private:
     void adoptFrame();
 
     WebPaneNavigator webPane_;  // declared before services_, which sends through it
+    // A close is this window's: a request left raised by another window (a test's earlier one
+    // on the same services) must not silence this one's sends.
+    sokuho::CloseRequest closeRequest_;
     sokuho::Services services_;
     std::unique_ptr<Ui::MainWindow> ui_;
     QTimer followTimer_;

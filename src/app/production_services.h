@@ -26,5 +26,6 @@ private:
     sokuho::HttpNavigator navigator_;
     sokuho::HttpPoster poster_;
     sokuho::WidgetDialogs dialogs_;
-    sokuho::Services services_{clock_, waiter_, navigator_, poster_, dialogs_};
+    sokuho::CloseRequest closeRequest_;  // the window keeps one of its own
+    sokuho::Services services_{clock_, waiter_, navigator_, poster_, dialogs_, closeRequest_};
 };

@@ -51,7 +51,7 @@ void sendFreeText(std::string_view fieldText, TextMessageView& view, std::string
                              body.boundary(), body.bytes());
         view.setDirectUrlField(textMessageUrl(targetUrl, longTime(services.clock.now())));
     } catch (const std::exception&) {
-        services.dialogs.message(sendFailedMessage());
+        tellSendFailed(services);
     }
     finishSend(services);
 }
@@ -69,7 +69,7 @@ void sendFixedText(const std::optional<std::string>& chosenItemText, TextMessage
         services.poster.post(textMessageUrl(targetUrl, longTime(services.clock.now())),
                              body.boundary(), body.bytes());
     } catch (const std::exception&) {
-        services.dialogs.message(sendFailedMessage());
+        tellSendFailed(services);
     }
     finishSend(services);
 }

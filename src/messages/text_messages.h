@@ -31,7 +31,8 @@ std::string cancelFixedText();
 // A free text: the field's current text (the empty text for the cancel button), without the
 // blanks and control bytes at its ends, written, and after a 1000 ms pause posted. After a
 // successful post the direct URL field shows the message URL with a fresh stamp. A failed post
-// shows the send-failed message. File errors throw sokuho::Error, with nothing posted.
+// shows the send-failed message, unless a close was asked meanwhile (tellSendFailed). File errors
+// throw sokuho::Error, with nothing posted.
 void sendFreeText(std::string_view fieldText, TextMessageView& view, std::string_view targetUrl,
                   Services& services);
 

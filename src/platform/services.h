@@ -68,12 +68,26 @@ public:
     virtual void error(const QString& text) = 0;
 };
 
+// Whether the operator has asked the program to end. The window raises it as soon as a close is
+// given, also one it carries out only after the send in hand, and lowers it when it turns the
+// close down. A send that fails meanwhile then ends without a word (see send_failed_message.h).
+class CloseRequest {
+public:
+    bool asked() const { return asked_; }
+    void raise() { asked_ = true; }
+    void lower() { asked_ = false; }
+
+private:
+    bool asked_ = false;
+};
+
 struct Services {
     Clock& clock;
     Waiter& waiter;
     Navigator& navigator;
     Poster& poster;
     Dialogs& dialogs;
+    CloseRequest& closeRequest;
 };
 
 // Production clock and waiter.

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/send_failed_message.h"
 #include "platform/user_formats.h"
 #include "reports/report_urls.h"
 
@@ -16,16 +17,32 @@ void designateRace(ReportPageView& view, std::string_view targetUrl, Services& s
     try {
         services.navigator.navigate(view.reportUrlFieldText());
     } catch (const std::exception&) {
-        services.dialogs.message(sendFailedMessage());
+        tellSendFailed(services);
     }
 }
 
+namespace {
+
+// The two keyboard sends leave their failure to the general error display; a close asked
+// while the request was under way ends them quietly instead, as it ends every other send.
+void sendForTheErrorDisplay(const std::string& url, Services& services) {
+    try {
+        services.navigator.navigate(url);
+    } catch (const std::exception&) {
+        if (!mayTellOfFailedSend(services)) return;
+        throw;
+    }
+}
+
+}  // namespace
+
 void directSend(std::string_view directFieldText, Services& services) {
-    services.navigator.navigate(directSendUrl(directFieldText, longTime(services.clock.now())));
+    sendForTheErrorDisplay(directSendUrl(directFieldText, longTime(services.clock.now())),
+                           services);
 }
 
 void resend(std::string_view urlFieldText, Services& services) {
-    services.navigator.navigate(std::string(urlFieldText));
+    sendForTheErrorDisplay(std::string(urlFieldText), services);
 }
 
 }  // namespace sokuho

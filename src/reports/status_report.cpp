@@ -45,7 +45,7 @@ void sendStatusReport(ReportKind kind, StatusReportView& view, std::string_view 
     try {
         services.navigator.navigate(url);
     } catch (const std::exception&) {
-        services.dialogs.message(sendFailedMessage());
+        tellSendFailed(services);
     }
 }
 

@@ -43,7 +43,8 @@ QString noRunSelectedMessage();
 // One report button. With no run selected on the status page only the message is shown and the
 // focus moved. Otherwise the URL is built (the clock read for the stamps as each report reads
 // it), the focus goes back to the bib field, the URL into the URL field, and it is sent unless
-// the bib is 0. A failed send shows sendFailedMessage(). A bib field that does not convert
+// the bib is 0. A failed send shows sendFailedMessage(), unless a close was asked meanwhile
+// (tellSendFailed). A bib field that does not convert
 // throws out of here before anything changed.
 void sendStatusReport(ReportKind kind, StatusReportView& view, std::string_view targetUrl,
                       Services& services);

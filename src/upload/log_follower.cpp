@@ -6,6 +6,7 @@
 
 #include "platform/cp932_text.h"
 #include "platform/error.h"
+#include "platform/send_failed_message.h"
 #include "platform/user_formats.h"
 #include "upload/follower_view.h"
 #include "upload/log_line_fields.h"
@@ -250,12 +251,11 @@ bool LogFollower::afterFailedSend(std::size_t index, const std::exception& failu
         view_.appendSendLog(cutLongLines(
             text::fromUnicode(QStringLiteral("送信に失敗しました（%1）: ").arg(reason)) +
             std::string(line)));
-    // What the operator did while the request was under way comes first: a close is given
-    // to the program as input, which waits for a pump, and a question box would swallow it.
-    if (!shutDown_ && !interrupted_) services_.waiter.pumpEvents();
-    // Closing, stopped or another file chosen: no question; the line stays due, and after a
-    // close it is tried again after a restart.
+    // Closing, stopped or another file chosen, before the send failed or while it was under
+    // way: no question; the line stays due, and after a close it is tried again after a
+    // restart.
     if (shutDown_ || interrupted_) return false;
+    if (!mayTellOfFailedSend(services_) || shutDown_ || interrupted_) return false;
     if (!error || !error->retryFutile()) {
         // The cursor stays on the line, so the retry sends it again with a fresh stamp.
         static const QString question = QStringLiteral("送信に失敗しました、リトライしますか？");

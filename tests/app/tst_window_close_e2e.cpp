@@ -1,12 +1,14 @@
-// Closing the window in the middle of a follow ends the program: the program is run as a process
-// of its own (close_probe: the real window, the production navigator and waiter, its own event
-// loop) against a loopback server on a port this test opened. The line in hand is delivered
-// whole and remembered, or, when its send fails, left for the next start without a question;
-// nothing is sent after the process has ended.
+// Closing the window in the middle of a follow, or of a send from a page, ends the program: the
+// program is run as a process of its own (close_probe: the real window, the production navigator,
+// poster and waiter, its own event loop) against a loopback server on a port this test opened.
+// The line in hand is delivered whole and remembered, or, when its send fails, left for the next
+// start without a question; a report or a text message that fails at the close ends without its
+// box; nothing is sent after the process has ended.
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "support/loopback_http_server.h"
@@ -63,6 +65,7 @@ class TestWindowCloseE2e : public QObject {
     Q_OBJECT
 private slots:
     void closeDuringABacklogEndsTheProgram();
+    void closeBoxDuringAFailingSendEndsTheProgram_data();
     void closeBoxDuringAFailingSendEndsTheProgram();
 };
 
@@ -105,42 +108,67 @@ void TestWindowCloseE2e::closeDuringABacklogEndsTheProgram() {
     QCOMPARE(server.receivedTargets().size(), 3);
 }
 
+void TestWindowCloseE2e::closeBoxDuringAFailingSendEndsTheProgram_data() {
+    QTest::addColumn<QString>("send");  // what the probe sends from a page; empty: the follow
+    QTest::addColumn<int>("requests");  // what the server receives, the stalled one included
+
+    // The third line waits on the server: two were delivered before it.
+    QTest::newRow("follower line") << QString() << 3;
+    QTest::newRow("manual report") << QStringLiteral("report") << 1;
+    QTest::newRow("text message") << QStringLiteral("message") << 1;
+}
+
 void TestWindowCloseE2e::closeBoxDuringAFailingSendEndsTheProgram() {
-    // The operator clicks the close box while the third line waits on a server that never
-    // answers. The window manager's close is input to the program, which a send's wait leaves
-    // queued; it must still end the program, without the retry question, once the send has
-    // failed. Run on a virtual X display, where the probe sends itself the window manager's
-    // message.
+    // The operator clicks the close box while a send waits on a server that never answers. The
+    // window manager's close is input to the program, which a send's wait leaves queued; it must
+    // still end the program once the send has failed, without the retry question or the
+    // failure's box, which as modal boxes would swallow the close and keep the program running.
+    // Run on a virtual X display, where the probe sends itself the window manager's message.
+    QFETCH(QString, send);
+    QFETCH(int, requests);
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfbRun.isEmpty()) QSKIP("xvfb-run is not installed");
     TempWinePrefix prefix;
+    QTemporaryDir workingFolder;  // where a text message's file is written
+    QVERIFY(workingFolder.isValid());
     LoopbackHttpServer server;
     QVERIFY(server.start());
-    server.setAnswerFor("/zefa/stall.php",
-                        LoopbackHttpServer::Answer::of(LoopbackHttpServer::Mode::Stall));
+    if (send.isEmpty())
+        server.setAnswerFor("/zefa/stall.php",
+                            LoopbackHttpServer::Answer::of(LoopbackHttpServer::Mode::Stall));
+    else
+        server.setMode(LoopbackHttpServer::Mode::Stall);
     QByteArray log;
     for (int bib = 1; bib <= 6; ++bib)
         log += line(server, bib, bib == 3 ? "stall.php" : "pravelon.php") + "\r\n";
     const QString logFile = prefix.writeFile(kLogPath, log);
 
+    QStringList arguments{QStringLiteral("-a"),
+                          QStringLiteral("-s"),
+                          QStringLiteral("-screen 0 800x600x24"),
+                          QStringLiteral(CLOSE_PROBE_PATH),
+                          logFile,
+                          QStringLiteral("2"),
+                          QStringLiteral("window-manager"),
+                          QStringLiteral("1500")};
+    if (!send.isEmpty()) arguments << send << server.baseUrl() + QStringLiteral("zefa/");
     QProcess program;
-    const QByteArray output =
-        runProbe(program, xvfbRun,
-                 {QStringLiteral("-a"), QStringLiteral("-s"),
-                  QStringLiteral("-screen 0 800x600x24"), QStringLiteral(CLOSE_PROBE_PATH), logFile,
-                  QStringLiteral("2"), QStringLiteral("window-manager"), QStringLiteral("1500")},
-                 QStringLiteral("xcb"));
+    program.setWorkingDirectory(workingFolder.path());
+    const QByteArray output = runProbe(program, xvfbRun, arguments, QStringLiteral("xcb"));
     if (output.contains("no window manager's close here"))
         QSKIP("this build cannot send a window manager's close");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(program.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains("closed 2\n"), output.constData());
-    QVERIFY2(!output.contains("asked"), output.constData());
-    QVERIFY2(output.contains("ended 2\n"), output.constData());
+    QVERIFY2(output.contains("closed "), output.constData());
+    for (const char* box : {"asked", "told", "error"})
+        QVERIFY2(!output.contains(box), output.constData());
+    QVERIFY2(output.contains("ended "), output.constData());
+    QCOMPARE(server.requests().size(), requests);
+    if (!send.isEmpty()) return;
 
     // The third line went out once and was not answered: left undelivered, so a restart's
     // resume question goes on there.
-    QCOMPARE(server.receivedTargets().size(), 3);
+    QVERIFY2(output.contains("closed 2\n") && output.contains("ended 2\n"), output.constData());
     const std::optional<sokuho::FollowCheckpoint> checkpoint = sokuho::loadCheckpoint(logFile);
     QVERIFY(checkpoint);
     QCOMPARE(checkpoint->fingerprints.size(), size_t(2));

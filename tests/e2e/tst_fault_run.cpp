@@ -165,6 +165,7 @@ private:
     test::ScaledWaiter waiter_;
     test::FakePoster poster_;
     test::FakeDialogs dialogs_;
+    CloseRequest closeRequest_;
     std::unique_ptr<Services> services_;
     test::RecordingFollowerView view_;
     std::unique_ptr<LogFollower> follower_;
@@ -200,8 +201,8 @@ void TestFaultRun::initTestCase() {
     hostPort_ = "127.0.0.1:" + QByteArray::number(server_->port());
     authority_ = "http://" + hostPort_;
     navigator_ = std::make_unique<PlannedFaults>(*server_);
-    services_ =
-        std::make_unique<Services>(Services{clock_, waiter_, *navigator_, poster_, dialogs_});
+    services_ = std::make_unique<Services>(
+        Services{clock_, waiter_, *navigator_, poster_, dialogs_, closeRequest_});
     follower_ = std::make_unique<LogFollower>(view_, *services_);
     localPath_ = prefix_->writeFile(kLogPath, {});  // the day folder is there before the race
     view_.category = 0;

@@ -127,8 +127,9 @@ private slots:
         QCOMPARE(fakes.clock.reads, 3);  // boundary, shown stamp, post stamp
     }
 
-    // A failed post: the message, then the send ends as usual. The free text leaves the direct
-    // field alone; the fixed text has shown its URL already.
+    // A failed post: what waited meanwhile is let in (a close among it would end the send
+    // quietly), the message, then the send ends as usual. The free text leaves the direct field
+    // alone; the fixed text has shown its URL already.
     void postFailure() {
         FakeServices fakes;
         auto services = fakes.services();
@@ -141,7 +142,7 @@ private slots:
         QCOMPARE(view.directUrl, std::string("direct before"));
         QVERIFY(QByteArray::fromStdString(view.url).startsWith(
             "http://127.0.0.1/zefa/KivratTextMSG.php?send="));
-        QCOMPARE(fakes.waiter.waits, (std::vector<int>{1000, 300, -1, 300, -1}));
+        QCOMPARE(fakes.waiter.waits, (std::vector<int>{1000, -1, 300, -1, -1, 300, -1}));
         QVERIFY(fakes.dialogs.errors.isEmpty());
     }
 

@@ -91,7 +91,10 @@ struct FakeServices {
     FakeNavigator navigator;
     FakePoster poster;
     FakeDialogs dialogs;
-    Services services() { return Services{clock, waiter, navigator, poster, dialogs}; }
+    CloseRequest closeRequest;
+    Services services() {
+        return Services{clock, waiter, navigator, poster, dialogs, closeRequest};
+    }
 };
 
 }  // namespace sokuho::test

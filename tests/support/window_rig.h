@@ -47,7 +47,10 @@ struct ServiceSet {
     NavigatorT navigator;
     PosterT poster;
     DialogsT dialogs;
-    Services services() { return Services{clock, waiter, navigator, poster, dialogs}; }
+    CloseRequest closeRequest;  // the window keeps one of its own
+    Services services() {
+        return Services{clock, waiter, navigator, poster, dialogs, closeRequest};
+    }
 };
 
 // The operator's follow: a double click on the file field, where the open dialog answers with
