@@ -24,6 +24,8 @@ QByteArray allowed(Methods methods) {
         {Put, "PUT"},         {Delete, "DELETE"},   {Patch, "PATCH"},
         {Options, "OPTIONS"}, {Connect, "CONNECT"}, {Trace, "TRACE"}};
     QList<QByteArray> taken;
+    // HEAD is answered wherever GET is (as GET without the body).
+    if (methods.testFlag(Get)) methods |= Head;
     for (const auto& [method, name] : names)
         if (methods.testFlag(method)) taken << name;
     return taken.join(", ");
