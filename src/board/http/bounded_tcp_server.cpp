@@ -101,6 +101,8 @@ void ConnectionGuard::onReadyRead() {
     const qint64 mostARequestHolds = limits.maxBody + limits.maxTarget + limits.maxHeaders;
     // The HTTP server reads each chunk whole right after this, so what is unread now is new.
     for (const RequestHead& head : scanner_.feed(socket_->peek(fresh))) {
+        if (head.tooLarge)
+            return reject("431 Request Header Fields Too Large", "431 request head over 24 KiB");
         if (!head.fault.isEmpty()) return reject("400 Bad Request", head.fault);
         if (head.contentLength > limits.maxBody)
             return reject("413 Payload Too Large", "413 request body over 64 KiB",

@@ -13,10 +13,10 @@
 // server 6.4 as packaged here answers an upgrade request like any other, so the board gives
 // such a connection to a WebSocket server of its own, handshake bytes unread.
 //
-// It follows the requests' framing as well (RequestScanner): an ambiguous one is answered 400
-// and the connection closed; one that asks for it gets its connection closed after the answer;
-// a connection that has been idle for a while, or whose client leaves too much output unread,
-// is closed. When the connections from this machine are all taken, the oldest idle one makes
+// It follows the requests' framing as well (RequestScanner): an ambiguous one is answered 400,
+// one whose head is too long 431, and the connection closed; one that asks for it gets its
+// connection closed after the answer; a connection that has been idle for a while, or whose
+// client leaves too much output unread, is closed. When the connections from this machine are all taken, the oldest idle one makes
 // room, so that the uploader beside the board is never locked out by idle sockets.
 //
 // With a TLS configuration every connection is TLS (Qt's QSslSocket, as QSslServer does it):

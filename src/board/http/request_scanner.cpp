@@ -104,8 +104,13 @@ std::vector<RequestHead> RequestScanner::feed(QByteArrayView bytes) {
         head_.append(bytes.first(std::min<qsizetype>(bytes.size(), maxHead_ + 4 - before)));
         const qsizetype end = headEnd(head_);
         if (end < 0) {
-            // Too long a head is refused by the connection's size limit; nothing to follow here.
-            if (head_.size() > maxHead_) lost_ = true;
+            if (head_.size() > maxHead_) {
+                RequestHead tooLarge;
+                tooLarge.tooLarge = tooLarge.closeAfter = true;
+                heads.push_back(std::move(tooLarge));
+                head_ = QByteArray();
+                lost_ = true;
+            }
             break;
         }
         RequestHead head = readHead(head_.left(end));

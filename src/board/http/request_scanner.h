@@ -3,7 +3,7 @@
 // tells what each head asks of the connection: to be closed after its answer (Connection: close,
 // HTTP/1.0 without keep-alive), to become a WebSocket, or nothing at all because its framing is
 // ambiguous (two different Content-Length values, Content-Length with Transfer-Encoding), which
-// a proxy in front may have read differently.
+// a proxy in front may have read differently, or too long (over the head limit) to be read.
 //
 // Only heads and Content-Length bodies are followed; after a chunked body the scanner stops, and
 // its request is the connection's last.
@@ -16,6 +16,7 @@ namespace sokuho::board {
 
 struct RequestHead {
     QByteArray fault;          // why the framing is refused (answered 400); empty when it is not
+    bool tooLarge = false;     // the head runs past the limit (answered 431); nothing else is set
     bool closeAfter = false;   // the connection ends with this request's answer
     bool webSocket = false;    // a GET asking to upgrade to a WebSocket
     bool handshakeOk = false;  // with the version (13) and key a WebSocket handshake needs

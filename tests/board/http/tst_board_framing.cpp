@@ -1,7 +1,7 @@
 // The real sokuho-board on a loopback port, spoken to byte by byte: how it frames requests and
-// answers (closing when asked, HEAD, ambiguous lengths, WebSocket handshakes), idle connections
-// closed, a client that never reads kept small, and the uploader's report taken while the
-// connections from this machine are all held by idle sockets.
+// answers (closing when asked, HEAD, ambiguous lengths, heads too long, WebSocket handshakes),
+// idle connections closed, a client that never reads kept small, and the uploader's report taken
+// while the connections from this machine are all held by idle sockets.
 
 #include <sys/resource.h>
 
@@ -163,6 +163,13 @@ void TstBoardFraming::framesAsRfc9112Says_data() {
                "GET /live HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
                "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n\r\n")
         << QByteArray("400") << true << false;
+    // The head is the request line and the headers: 24 KiB at most.
+    const QByteArray filler = "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
+    QTest::newRow("a head of 23 KiB is read") << get + filler.repeated(23) + "\r\n"
+                                              << QByteArray("200") << false << false;
+    QTest::newRow("a head over 24 KiB: 431, and the connection closes")
+        << get + filler.repeated(25) + "\r\n" + get + "\r\n"
+        << QByteArray("431") << true << false;
 }
 
 void TstBoardFraming::framesAsRfc9112Says() {
