@@ -112,9 +112,10 @@ void ConnectionGuard::onReadyRead() {
                 return reject("400 Bad Request",
                               "400 a WebSocket handshake needs version 13 and a key");
             becameWebSocket();
-            // Nobody else may read the handshake: the WebSocket server reads it from the start.
+            // Nobody else may read the connection now: what follows the head are frames.
             QObject::disconnect(socket_, &QTcpSocket::readyRead, nullptr, nullptr);
-            emit server_->webSocketHandshake(socket_);
+            socket_->skip(scanner_.handshakeEnd());
+            emit server_->webSocketHandshake(socket_, scanner_.takeHandshake());
             return;
         }
         unanswered_.push_back(head);

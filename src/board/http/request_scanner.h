@@ -12,6 +12,8 @@
 #include <QByteArrayView>
 #include <vector>
 
+#include "board/http/http_request.h"
+
 namespace sokuho::board {
 
 struct RequestHead {
@@ -31,14 +33,26 @@ public:
     // The heads completed by these bytes, in order.
     std::vector<RequestHead> feed(QByteArrayView bytes);
 
+    // After a head that asks for a WebSocket (the board answers those itself, and it is the last
+    // head this scanner reads): that head whole, and where it ended in the bytes of the feed
+    // that completed it. Kept here rather than in each head: a connection may hold thousands of
+    // heads unanswered.
+    QByteArray takeHandshake() { return std::move(handshake_); }
+    qsizetype handshakeEnd() const { return handshakeEnd_; }
+
 private:
     qsizetype maxHead_;
     QByteArray head_;
+    QByteArray handshake_;
+    qsizetype handshakeEnd_ = 0;
     qint64 bodyLeft_ = 0;
     bool lost_ = false;  // past a body whose end this scanner does not know
 };
 
 // The head of one request, its request line first.
 RequestHead readHead(const QByteArray& head);
+
+// A GET's head as the routes read a request: method, path, query, target host and headers.
+HttpRequest requestOfHead(const QByteArray& head);
 
 }  // namespace sokuho::board
