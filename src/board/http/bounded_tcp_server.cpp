@@ -118,6 +118,9 @@ void ConnectionGuard::onReadyRead() {
             emit server_->webSocketHandshake(socket_, scanner_.takeHandshake());
             return;
         }
+        // An upgrade behind requests not yet answered is answered as HTTP (426): the scanner's
+        // copy of its head goes now rather than with the connection.
+        if (head.webSocket) scanner_.takeHandshake();
         unanswered_.push_back(head);
     }
     if (pending_ > mostARequestHolds)
