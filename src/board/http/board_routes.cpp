@@ -12,6 +12,9 @@ void noSuchScript(const HttpRequest&, const Reply& reply) {
     reply(textAnswer(Status::NotFound, "404 no such script"));
 }
 
+// The one path that becomes a WebSocket; a request without the upgrade gets 426 there.
+const QByteArray kLivePath = "/live";
+
 void upgradeRequired(const HttpRequest&, const Reply& reply) {
     reply(textAnswer(Status::UpgradeRequired, "426 /live is a WebSocket",
                      {{"Upgrade", "websocket"}}));
@@ -24,6 +27,8 @@ QByteArray allowed(Methods methods) {
         {Put, "PUT"},         {Delete, "DELETE"},   {Patch, "PATCH"},
         {Options, "OPTIONS"}, {Connect, "CONNECT"}, {Trace, "TRACE"}};
     QList<QByteArray> taken;
+    // HEAD is answered wherever GET is (as GET without the body).
+    if (methods.testFlag(Get)) methods |= Head;
     for (const auto& [method, name] : names)
         if (methods.testFlag(method)) taken << name;
     return taken.join(", ");
@@ -69,18 +74,29 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     routes_.add(Get,        "/api/message",                     Public, read(&ReadApi::message));
     routes_.add(Get,        "/api/feed",                        Public, read(&ReadApi::feed));
     routes_.add(Get,        "/api/*",                           Public, read(&ReadApi::notFound));
-    routes_.add(kAnyMethod, "/live",                            Public, upgradeRequired);
+    routes_.add(kAnyMethod, kLivePath,                          Public, upgradeRequired);
     for (const QByteArray& file : web_.paths())
         routes_.add(Get,    file,                               Public, page);
     // clang-format on
 }
 
-void BoardRoutes::answer(HttpRequest request, const Reply& reply) {
+std::optional<Answer> BoardRoutes::targetRefusal(const HttpRequest& request) const {
     const qsizetype target =
         request.path.size() + (request.query.isNull() ? 0 : 1 + request.query.size());
     if (target > config_.limits.maxTarget)
-        return reply(textAnswer(Status::UriTooLong, "414 request target over 8 KiB"));
-    if (auto refused = access_.misdirected(request)) return reply(*refused);
+        return textAnswer(Status::UriTooLong, "414 request target over 8 KiB");
+    return access_.misdirected(request);
+}
+
+std::optional<Answer> BoardRoutes::upgradeRefusal(HttpRequest request) const {
+    if (auto refused = targetRefusal(request)) return refused;
+    access_.takeSecret(request);
+    if (request.path != kLivePath) return textAnswer(Status::NotFound, "404 no WebSocket here");
+    return access_.refusal(Access::Public, request);
+}
+
+void BoardRoutes::answer(HttpRequest request, const Reply& reply) {
+    if (auto refused = targetRefusal(request)) return reply(*refused);
     access_.takeSecret(request);
     RouteMatch match = routes_.find(request.method, request.path);
     if (match.samePath.empty()) return reply(textAnswer(Status::NotFound, "404 not found"));

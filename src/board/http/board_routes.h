@@ -31,12 +31,16 @@ public:
     BoardRoutes(Board& board, BoardServerConfig config);
 
     void answer(HttpRequest request, const Reply& reply);
+    // Why a WebSocket handshake is refused (by the checks any request meets, and the path that
+    // is no WebSocket); nothing when it may become the live socket.
+    std::optional<Answer> upgradeRefusal(HttpRequest request) const;
 
 private:
     Handler take(Script script);
     Handler read(Answer (ReadApi::*part)(const HttpRequest&));
     Handler write(Answer (RaceAdmin::*part)(const HttpRequest&));
     void page(const HttpRequest& request, const Reply& reply) const;
+    std::optional<Answer> targetRefusal(const HttpRequest& request) const;
 
     BoardServerConfig config_;
     AccessRules access_;

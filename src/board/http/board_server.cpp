@@ -7,6 +7,9 @@
 #include <QUrl>
 #include <memory>
 
+#include "board/http/live_socket.h"
+#include "board/http/request_scanner.h"
+
 namespace sokuho::board {
 
 namespace {
@@ -30,7 +33,15 @@ BoardServer::BoardServer(Board& board, BoardServerConfig config, QObject* parent
 void BoardServer::serveOn(BoundedTcpServer* server) {
     servers_.emplace_back(server);
     bind(server);
-    connect(server, &BoundedTcpServer::webSocketHandshake, &live_, &LiveChannel::accept);
+    connect(server, &BoundedTcpServer::webSocketHandshake, this, &BoardServer::upgrade);
+}
+
+void BoardServer::upgrade(QTcpSocket* socket, const QByteArray& head) {
+    HttpRequest request = requestOfHead(head);
+    request.peer = socket->peerAddress();
+    request.local = socket->localAddress();
+    if (auto refused = routes_.upgradeRefusal(request)) return refuseHandshake(socket, *refused);
+    live_.accept(socket, request.header("Sec-WebSocket-Key"));
 }
 
 bool BoardServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {

@@ -1,7 +1,7 @@
 #pragma once
 // The board on Qt's HTTP server. Qt parses each request; this class only translates: it copies
 // the request for the routes (BoardRoutes), writes their answers with the headers every answer
-// carries, and hands WebSocket handshakes to the live channel.
+// carries, and hands the WebSocket handshakes that the routes admit to the live channel.
 
 #include <QAbstractHttpServer>
 #include <QPointer>
@@ -31,6 +31,9 @@ private:
     // so when the connection closes after it.
     static void write(const Answer& answer, bool head, bool closeAfter,
                       QHttpServerResponder&& responder);
+    // A connection that opened with a WebSocket handshake, this head: to the live channel, or
+    // refused as the routes would refuse it.
+    void upgrade(QTcpSocket* socket, const QByteArray& head);
 
     BoardRoutes routes_;
     LiveChannel live_;

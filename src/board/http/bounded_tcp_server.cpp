@@ -101,6 +101,8 @@ void ConnectionGuard::onReadyRead() {
     const qint64 mostARequestHolds = limits.maxBody + limits.maxTarget + limits.maxHeaders;
     // The HTTP server reads each chunk whole right after this, so what is unread now is new.
     for (const RequestHead& head : scanner_.feed(socket_->peek(fresh))) {
+        if (head.tooLarge)
+            return reject("431 Request Header Fields Too Large", "431 request head over 24 KiB");
         if (!head.fault.isEmpty()) return reject("400 Bad Request", head.fault);
         if (head.contentLength > limits.maxBody)
             return reject("413 Payload Too Large", "413 request body over 64 KiB",
@@ -110,11 +112,15 @@ void ConnectionGuard::onReadyRead() {
                 return reject("400 Bad Request",
                               "400 a WebSocket handshake needs version 13 and a key");
             becameWebSocket();
-            // Nobody else may read the handshake: the WebSocket server reads it from the start.
+            // Nobody else may read the connection now: what follows the head are frames.
             QObject::disconnect(socket_, &QTcpSocket::readyRead, nullptr, nullptr);
-            emit server_->webSocketHandshake(socket_);
+            socket_->skip(scanner_.handshakeEnd());
+            emit server_->webSocketHandshake(socket_, scanner_.takeHandshake());
             return;
         }
+        // An upgrade behind requests not yet answered is answered as HTTP (426): the scanner's
+        // copy of its head goes now rather than with the connection.
+        if (head.webSocket) scanner_.takeHandshake();
         unanswered_.push_back(head);
     }
     if (pending_ > mostARequestHolds)

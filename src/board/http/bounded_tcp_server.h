@@ -9,15 +9,16 @@
 // the limit, or sending more than a request may hold, is answered 413 and drained here, and a
 // request that does not complete in time is cut off.
 //
-// The guard also hands WebSocket handshakes on before the HTTP server reads them: Qt's HTTP
-// server 6.4 as packaged here answers an upgrade request like any other, so the board gives
-// such a connection to a WebSocket server of its own, handshake bytes unread.
+// The guard also takes WebSocket handshakes before the HTTP server reads them: Qt's HTTP
+// server 6.4 as packaged here answers an upgrade request like any other, so the board answers
+// such a connection itself, from the head the guard read; the bytes after the head stay unread.
 //
-// It follows the requests' framing as well (RequestScanner): an ambiguous one is answered 400
-// and the connection closed; one that asks for it gets its connection closed after the answer;
-// a connection that has been idle for a while, or whose client leaves too much output unread,
-// is closed. When the connections from this machine are all taken, the oldest idle one makes
-// room, so that the uploader beside the board is never locked out by idle sockets.
+// It follows the requests' framing as well (RequestScanner): an ambiguous one is answered 400,
+// one whose head is too long 431, and the connection closed; one that asks for it gets its
+// connection closed after the answer; a connection that has been idle for a while, or whose
+// client leaves too much output unread, is closed. When the connections from this machine are all
+// taken, the oldest idle one makes room, so that the uploader beside the board is never locked
+// out by idle sockets.
 //
 // With a TLS configuration every connection is TLS (Qt's QSslSocket, as QSslServer does it):
 // the HTTP server gets it once the handshake is done.
@@ -113,8 +114,9 @@ public:
     int open() const { return loopbackOpen_ + remoteOpen_; }
 
 signals:
-    // A connection opened with a WebSocket handshake; its readers are gone, its bytes unread.
-    void webSocketHandshake(QTcpSocket* socket);
+    // A connection opened with a WebSocket handshake (with version and key), this head; its
+    // readers are gone, and what follows the head is unread.
+    void webSocketHandshake(QTcpSocket* socket, const QByteArray& head);
 
 protected:
     void incomingConnection(qintptr descriptor) override;

@@ -1,39 +1,23 @@
 #include "board/http/live_channel.h"
 
-#include <QTcpSocket>
-#include <QWebSocket>
-
 #include "board/board_json.h"
+#include "board/http/live_socket.h"
 
 namespace sokuho::board {
 
 LiveChannel::LiveChannel(const Board& board, QObject* parent)
     : QObject(parent),
       board_(board),
-      webSockets_(QStringLiteral("sokuho-board"), QWebSocketServer::NonSecureMode),
       pacer_([this](const Changes& changes) { sendNotices(changes); }) {
-    connect(&webSockets_, &QWebSocketServer::newConnection, this, &LiveChannel::acceptWebSockets);
     // Taken at once: the notices are only queued here and go out from the next turn of the
     // event loop, so the reports that made the change are answered first all the same.
     connect(&board_, &Board::changed, &pacer_, &NoticePacer::add);
 }
 
-void LiveChannel::accept(QTcpSocket* socket) {
-    webSockets_.handleConnection(socket);
-    emit socket->readyRead();
-}
-
-void LiveChannel::acceptWebSockets() {
-    while (webSockets_.hasPendingConnections()) {
-        std::unique_ptr<QWebSocket> ws(webSockets_.nextPendingConnection());
-        if (!ws) continue;
-        if (ws->requestUrl().path() != QLatin1String("/live")) {
-            ws->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("only /live"));
-            ws.release()->deleteLater();
-            continue;
-        }
-        live_.add(std::move(ws));
-    }
+void LiveChannel::accept(QTcpSocket* socket, QByteArrayView key) {
+    auto* viewer = new LiveSocket(socket);
+    live_.add(viewer);
+    viewer->start(key);
 }
 
 void LiveChannel::sendNotices(const Changes& changes) {

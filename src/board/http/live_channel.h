@@ -1,10 +1,10 @@
 #pragma once
-// The page's WebSocket at /live: takes over the connections that ask for it, and tells every
-// viewer what changed on the board, paced (NoticePacer) and a few viewers per turn
-// (LiveNotices).
+// The page's WebSocket at /live: takes over the connections whose handshake the board accepted,
+// and tells every viewer what changed on the board, paced (NoticePacer) and a few viewers per
+// turn (LiveNotices).
 
+#include <QByteArrayView>
 #include <QObject>
-#include <QWebSocketServer>
 
 #include "board/board.h"
 #include "board/http/live_notices.h"
@@ -19,16 +19,14 @@ class LiveChannel : public QObject {
 public:
     explicit LiveChannel(const Board& board, QObject* parent = nullptr);
 
-    // A connection that opened with a WebSocket handshake, its bytes unread.
-    void accept(QTcpSocket* socket);
+    // A connection whose handshake (with this key) was read to its end and accepted.
+    void accept(QTcpSocket* socket, QByteArrayView key);
     int viewers() const { return live_.count(); }
 
 private:
-    void acceptWebSockets();
     void sendNotices(const Changes& changes);
 
     const Board& board_;
-    QWebSocketServer webSockets_;
     LiveNotices live_;
     NoticePacer pacer_;
 };

@@ -1,6 +1,6 @@
 #include "board/http/live_notices.h"
 
-#include <QWebSocket>
+#include "board/http/live_socket.h"
 
 namespace sokuho::board {
 
@@ -9,26 +9,15 @@ LiveNotices::LiveNotices(QObject* parent) : QObject(parent) {
     connect(&turn_, &QTimer::timeout, this, &LiveNotices::sendSome);
 }
 
-LiveNotices::~LiveNotices() {
-    for (QWebSocket* s : std::as_const(sockets_)) {
-        s->disconnect(this);
-        delete s;
-    }
-}
-
-void LiveNotices::add(std::unique_ptr<QWebSocket> socket) {
-    QWebSocket* s = socket.release();
-    s->setParent(this);
-    // Viewers have nothing to say; a large frame from one is not read.
-    s->setMaxAllowedIncomingFrameSize(1024);
-    s->setMaxAllowedIncomingMessageSize(1024);
-    sockets_.insert(s);
-    connect(s, &QWebSocket::disconnected, this, [this, s] { drop(s); });
+void LiveNotices::add(LiveSocket* socket) {
+    sockets_.insert(socket);
+    // Only the address is used once it is destroyed: compared, never touched.
+    connect(socket, &QObject::destroyed, this, [this, socket] { sockets_.remove(socket); });
 }
 
 void LiveNotices::send(const QByteArray& notice) {
     if (sockets_.isEmpty()) return;
-    fanOuts_.push_back(FanOut{QString::fromUtf8(notice), sockets_.values(), 0});
+    fanOuts_.push_back(FanOut{serverFrame(Opcode::Text, notice), sockets_.values(), 0});
     if (!turn_.isActive()) turn_.start();
 }
 
@@ -37,24 +26,18 @@ void LiveNotices::sendSome() {
     while (!fanOuts_.empty() && budget > 0) {
         FanOut& fanOut = fanOuts_.front();
         while (fanOut.next < fanOut.viewers.size() && budget-- > 0) {
-            QWebSocket* s = fanOut.viewers[fanOut.next++];
-            if (!sockets_.contains(s)) continue;  // left since: compared, never touched
-            if (s->bytesToWrite() > kMaxUnsentBytes) {
+            LiveSocket* s = fanOut.viewers[fanOut.next++];
+            if (!sockets_.contains(s)) continue;  // left since
+            if (s->unsent() > LiveSocket::kMaxUnsentBytes) {
+                sockets_.remove(s);
                 s->abort();
-                drop(s);
                 continue;
             }
-            s->sendTextMessage(fanOut.text);
+            s->send(fanOut.frame);
         }
         if (fanOut.next >= fanOut.viewers.size()) fanOuts_.pop_front();
     }
     if (fanOuts_.empty()) turn_.stop();
-}
-
-void LiveNotices::drop(QWebSocket* socket) {
-    if (!sockets_.remove(socket)) return;
-    socket->disconnect(this);
-    socket->deleteLater();
 }
 
 }  // namespace sokuho::board

@@ -10,39 +10,35 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
-#include <QString>
 #include <QTimer>
 #include <deque>
-#include <memory>
-
-class QWebSocket;
 
 namespace sokuho::board {
+
+class LiveSocket;
 
 class LiveNotices : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 kMaxUnsentBytes = 256 * 1024;
     static constexpr int kViewersPerTurn = 128;
 
     explicit LiveNotices(QObject* parent = nullptr);
-    ~LiveNotices() override;
 
-    void add(std::unique_ptr<QWebSocket> socket);
+    // A viewer, until its socket goes.
+    void add(LiveSocket* socket);
     void send(const QByteArray& notice);
     int count() const { return int(sockets_.size()); }
 
 private:
     struct FanOut {
-        QString text;  // one copy for every viewer
-        QList<QWebSocket*> viewers;
+        QByteArray frame;  // one copy for every viewer
+        QList<LiveSocket*> viewers;
         qsizetype next = 0;
     };
 
-    void drop(QWebSocket* socket);
     void sendSome();
 
-    QSet<QWebSocket*> sockets_;
+    QSet<LiveSocket*> sockets_;
     std::deque<FanOut> fanOuts_;
     QTimer turn_;
 };

@@ -24,6 +24,21 @@ QList<QByteArray> tokens(const QByteArray& value) {
     return list;
 }
 
+struct Target {
+    QByteArray host;  // of an absolute-form target; empty for a path
+    QByteArray rest;  // the path and query
+};
+
+Target splitTarget(const QByteArray& target) {
+    const qsizetype scheme = target.indexOf("://");
+    if (target.startsWith('/') || scheme <= 0) return {{}, target};
+    const qsizetype slash = target.indexOf('/', scheme + 3);
+    Target t{target.mid(scheme + 3, slash < 0 ? -1 : slash - scheme - 3),
+             slash < 0 ? QByteArray("/") : target.mid(slash)};
+    if (t.host.isEmpty()) t.host = "?";  // names no host: not the board's
+    return t;
+}
+
 }  // namespace
 
 RequestHead readHead(const QByteArray& head) {
@@ -34,13 +49,7 @@ RequestHead readHead(const QByteArray& head) {
     const QByteArray requestLine = lines.value(0);
     const bool http10 = requestLine.endsWith(" HTTP/1.0");
     // "GET http://host:port/path HTTP/1.1": Qt's server goes by the Host header alone.
-    const QByteArray target = requestLine.split(' ').value(1);
-    const qsizetype scheme = target.indexOf("://");
-    if (!target.startsWith('/') && scheme > 0) {
-        const QByteArray rest = target.mid(scheme + 3);
-        r.targetHost = rest.left(rest.indexOf('/') < 0 ? rest.size() : rest.indexOf('/'));
-        if (r.targetHost.isEmpty()) r.targetHost = "?";  // names no host: not the board's
-    }
+    r.targetHost = splitTarget(requestLine.split(' ').value(1)).host;
     QList<QByteArray> connection;
     QList<QByteArray> lengths;
     bool transferEncoding = false;
@@ -85,8 +94,29 @@ RequestHead readHead(const QByteArray& head) {
     return r;
 }
 
+HttpRequest requestOfHead(const QByteArray& head) {
+    HttpRequest r;
+    QList<QByteArray> lines = head.split('\n');
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r')) line.chop(1);
+    const Target split = splitTarget(lines.value(0).split(' ').value(1));
+    r.targetHost = QString::fromLatin1(split.host);
+    const QByteArray& target = split.rest;
+    const qsizetype question = target.indexOf('?');
+    r.path = question < 0 ? target : target.left(question);
+    if (question >= 0) r.query = target.mid(question + 1);
+    if (r.path.isEmpty()) r.path = "/";
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon <= 0) continue;
+        r.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+    }
+    return r;
+}
+
 std::vector<RequestHead> RequestScanner::feed(QByteArrayView bytes) {
     std::vector<RequestHead> heads;
+    const qsizetype fed = bytes.size();
     while (!bytes.isEmpty() && !lost_) {
         if (bodyLeft_ > 0) {
             const qsizetype skipped = qsizetype(std::min<qint64>(bodyLeft_, bytes.size()));
@@ -104,12 +134,22 @@ std::vector<RequestHead> RequestScanner::feed(QByteArrayView bytes) {
         head_.append(bytes.first(std::min<qsizetype>(bytes.size(), maxHead_ + 4 - before)));
         const qsizetype end = headEnd(head_);
         if (end < 0) {
-            // Too long a head is refused by the connection's size limit; nothing to follow here.
-            if (head_.size() > maxHead_) lost_ = true;
+            if (head_.size() > maxHead_) {
+                RequestHead tooLarge;
+                tooLarge.tooLarge = tooLarge.closeAfter = true;
+                heads.push_back(std::move(tooLarge));
+                head_ = QByteArray();
+                lost_ = true;
+            }
             break;
         }
         RequestHead head = readHead(head_.left(end));
         bytes = bytes.sliced(end - before);
+        if (head.webSocket) {
+            head_.truncate(end);
+            handshake_ = std::move(head_);
+            handshakeEnd_ = fed - bytes.size();
+        }
         head_.clear();
         bodyLeft_ = head.contentLength;
         if (head.closeAfter || head.webSocket) lost_ = true;  // nothing after it is HTTP

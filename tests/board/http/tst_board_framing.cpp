@@ -1,7 +1,8 @@
 // The real sokuho-board on a loopback port, spoken to byte by byte: how it frames requests and
-// answers (closing when asked, HEAD, ambiguous lengths, WebSocket handshakes), idle connections
-// closed, a client that never reads kept small, and the uploader's report taken while the
-// connections from this machine are all held by idle sockets.
+// answers (closing when asked, HEAD, ambiguous lengths, heads too long, WebSocket handshakes),
+// the live socket's frames (pings, closes, and frames that break the protocol), idle
+// connections closed, a client that never reads kept small, and the uploader's report taken
+// while the connections from this machine are all held by idle sockets.
 
 #include <sys/resource.h>
 
@@ -76,6 +77,8 @@ private slots:
     void cleanupTestCase();
     void framesAsRfc9112Says_data();
     void framesAsRfc9112Says();
+    void liveSocketFrames_data();
+    void liveSocketFrames();
     void anIdleConnectionIsClosed();
     void aClientThatNeverReadsStaysSmall();
     void idleSocketsDoNotLockTheUploaderOut();
@@ -163,6 +166,25 @@ void TstBoardFraming::framesAsRfc9112Says_data() {
                "GET /live HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
                "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n\r\n")
         << QByteArray("400") << true << false;
+    QTest::newRow("WebSocket handshake for a path that is no WebSocket")
+        << QByteArray(
+               "GET /api/races HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+               "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+               "Sec-WebSocket-Version: 13\r\n\r\n")
+        << QByteArray("404") << true << false;
+    QTest::newRow("WebSocket handshake naming another host")
+        << QByteArray(
+               "GET /live HTTP/1.1\r\nHost: evil.example\r\nUpgrade: websocket\r\n"
+               "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+               "Sec-WebSocket-Version: 13\r\n\r\n")
+        << QByteArray("421") << true << false;
+    // The head is the request line and the headers: 24 KiB at most.
+    const QByteArray filler = "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
+    QTest::newRow("a head of 23 KiB is read") << get + filler.repeated(23) + "\r\n"
+                                              << QByteArray("200") << false << false;
+    QTest::newRow("a head over 24 KiB: 431, and the connection closes")
+        << get + filler.repeated(25) + "\r\n" + get + "\r\n"
+        << QByteArray("431") << true << false;
 }
 
 void TstBoardFraming::framesAsRfc9112Says() {
@@ -189,6 +211,99 @@ void TstBoardFraming::framesAsRfc9112Says() {
     }
     if (closed) QVERIFY2(e.heads.last().contains("Connection: close"), e.heads.last().constData());
     QCOMPARE(board_->feed().size(), 0);  // nothing of these was a report
+}
+
+namespace {
+
+// A client's frame of up to 64 KiB, masked unless told otherwise.
+QByteArray clientFrame(unsigned opcode, const QByteArray& payload, bool masked = true) {
+    QByteArray out(1, char(0x80 | opcode));
+    const char mask = masked ? char(0x80) : char(0);
+    if (payload.size() < 126) {
+        out += char(mask | char(payload.size()));
+    } else {
+        out += char(mask | 126);
+        out += char(payload.size() >> 8);
+        out += char(payload.size() & 0xFF);
+    }
+    const char key[4] = {0x12, 0x34, 0x56, 0x78};
+    if (masked) out += QByteArray(key, 4);
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        out += masked ? char(payload[i] ^ key[i % 4]) : payload[i];
+    return out;
+}
+
+}  // namespace
+
+void TstBoardFraming::liveSocketFrames_data() {
+    QTest::addColumn<QByteArray>("frames");  // the client's, after its handshake
+    QTest::addColumn<bool>("samePacket");    // sent in one write with the handshake
+    QTest::addColumn<QByteArray>("answer");  // every byte the board sends after its 101
+    QTest::addColumn<bool>("closed");
+
+    const QByteArray protocolError("\x88\x02\x03\xea", 4);  // close 1002
+    QTest::newRow("unmasked frame after the handshake")
+        << clientFrame(1, "hello", false) << false << protocolError << true;
+    QTest::newRow("unmasked frame in the handshake's own packet")
+        << clientFrame(1, "hello", false) << true << protocolError << true;
+    QTest::newRow("reserved bits")
+        << QByteArray("\xc1\x80\x00\x00\x00\x00", 6) << false << protocolError << true;
+    QTest::newRow("ping: its pong") << clientFrame(9, "are you there") << false
+                                    << QByteArray(
+                                           "\x8a\x0d"
+                                           "are you there")
+                                    << false;
+    QTest::newRow("close: echoed, then the connection closes")
+        << clientFrame(8, QByteArray("\x03\xe8", 2)) << true << QByteArray("\x88\x02\x03\xe8", 4)
+        << true;
+    QTest::newRow("a message over 1 KiB: close 1009")
+        << clientFrame(1, QByteArray(1025, 'x')) << false << QByteArray("\x88\x02\x03\xf1", 4)
+        << true;
+}
+
+void TstBoardFraming::liveSocketFrames() {
+    QFETCH(QByteArray, frames);
+    QFETCH(bool, samePacket);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, closed);
+
+    std::unique_ptr<QTcpSocket> socket(connectToBoard());
+    QVERIFY(socket);
+    // The key of RFC 6455's own example, and so its accept value.
+    const QByteArray handshake =
+        "GET /live HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+        "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Version: 13\r\n\r\n";
+    socket->write(samePacket ? handshake + frames : handshake);
+    QByteArray data;
+    QElapsedTimer clock;
+    clock.start();
+    while (!data.contains("\r\n\r\n") && clock.elapsed() < 5000) {
+        socket->waitForReadyRead(200);
+        data += socket->readAll();
+    }
+    const qsizetype end = data.indexOf("\r\n\r\n");
+    QVERIFY2(end > 0, data.constData());
+    const QByteArray head = data.left(end);
+    QVERIFY2(head.startsWith("HTTP/1.1 101 ") &&
+                 head.contains("\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo="),
+             head.constData());
+    data.remove(0, end + 4);
+    if (!samePacket) socket->write(frames);
+    // All the board sends: until it closes, or a while after what was expected came.
+    clock.restart();
+    while (clock.elapsed() < 5000 && socket->state() == QAbstractSocket::ConnectedState) {
+        if (!closed && data.size() >= answer.size()) {
+            socket->waitForReadyRead(300);
+            data += socket->readAll();
+            break;
+        }
+        socket->waitForReadyRead(200);
+        data += socket->readAll();
+    }
+    data += socket->readAll();
+    QCOMPARE(data.toHex(' '), answer.toHex(' '));
+    QCOMPARE(socket->state() != QAbstractSocket::ConnectedState, closed);
 }
 
 void TstBoardFraming::anIdleConnectionIsClosed() {

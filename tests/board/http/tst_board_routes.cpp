@@ -126,7 +126,7 @@ void TstBoardRoutes::answersAndKeeps_data() {
         << QByteArray() << 0;
     QTest::newRow("report as a POST")
         << false << Post << report << here << "message" << 405
-        << QByteArray("405 method not allowed") << QByteArray("GET") << 0;
+        << QByteArray("405 method not allowed") << QByteArray("GET, HEAD") << 0;
     QTest::newRow("report as a POST from elsewhere")
         << false << Post << report << away << "message" << 403 << onlyHere << QByteArray() << 0;
     QTest::newRow("message as a GET")
@@ -167,10 +167,10 @@ void TstBoardRoutes::answersAndKeeps_data() {
                            << QByteArray(R"({"designated":null)") << QByteArray() << 0;
     QTest::newRow("a write to the API")
         << false << Post << QByteArray("/api/races") << here << "" << 405
-        << QByteArray("405 the API is read-only") << QByteArray("GET") << 0;
+        << QByteArray("405 the API is read-only") << QByteArray("GET, HEAD") << 0;
     QTest::newRow("a write to no answer of the API")
         << false << Put << QByteArray("/api/nothing") << here << "" << 405
-        << QByteArray("405 the API is read-only") << QByteArray("GET") << 0;
+        << QByteArray("405 the API is read-only") << QByteArray("GET, HEAD") << 0;
     QTest::newRow("no such answer") << false << Get << QByteArray("/api/nothing") << away << ""
                                     << 404 << json404 << QByteArray() << 0;
     QTest::newRow("no such run") << false << Get << QByteArray("/api/races/AL/runs/1") << away << ""
@@ -189,7 +189,7 @@ void TstBoardRoutes::answersAndKeeps_data() {
         << QByteArray("404 not found") << QByteArray() << 0;
     QTest::newRow("a file of the page as a POST")
         << false << Post << QByteArray("/app.js") << away << "" << 405
-        << QByteArray("405 method not allowed") << QByteArray("GET") << 0;
+        << QByteArray("405 method not allowed") << QByteArray("GET, HEAD") << 0;
 }
 
 void TstBoardRoutes::answersAndKeeps() {

@@ -1,7 +1,9 @@
 // The real sokuho-board serving TLS with a certificate of a throwaway CA made for the test: the
-// API, reports and the live socket over https and wss for a client that trusts the CA, no
-// connection for one that does not, and no start with a key file that others may read.
+// API, reports and the live socket over https and wss for a client that trusts the CA (and the
+// live socket's close for a frame that is not masked), no connection for one that does not, and
+// no start with a key file that others may read.
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -23,6 +25,7 @@ class TstBoardTls : public QObject {
 private slots:
     void initTestCase();
     void apiReportsAndLiveNoticesOverTls();
+    void anUnmaskedFrameOverTlsIsClosed();
     void aClientThatDoesNotTrustTheCertificateGetsNoAnswer();
     void aKeyFileOthersMayReadIsRefused();
 
@@ -83,6 +86,29 @@ void TstBoardTls::apiReportsAndLiveNoticesOverTls() {
              qPrintable(notices.at(0).at(0).toString()));
     QCOMPARE(get(origin + "/api/races/AL2026121501/runs/1", &body), 200);
     QVERIFY2(body.contains("\"bib\":\"007\"") || body.contains("007"), body.constData());
+}
+
+void TstBoardTls::anUnmaskedFrameOverTlsIsClosed() {
+    QSslSocket socket;
+    socket.setSslConfiguration(trusting());
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), board_->port());
+    QVERIFY(socket.waitForEncrypted(10'000));
+    // The handshake and, in the same write, a text frame without a mask.
+    socket.write(
+        "GET /live HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+        "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Version: 13\r\n\r\n\x81\x02hi");
+    QByteArray data;
+    QElapsedTimer clock;
+    clock.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 10'000) {
+        socket.waitForReadyRead(200);
+        data += socket.readAll();
+    }
+    data += socket.readAll();
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY2(data.startsWith("HTTP/1.1 101 "), data.constData());
+    QCOMPARE(data.mid(data.indexOf("\r\n\r\n") + 4).toHex(' '), QByteArray("88 02 03 ea"));
 }
 
 void TstBoardTls::aClientThatDoesNotTrustTheCertificateGetsNoAnswer() {
