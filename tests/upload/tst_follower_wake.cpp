@@ -4,10 +4,8 @@
 // it was skips the read, but every 10th compares it with the last read, and every 120th once the
 // file's stamp has settled.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <QtTest>
+#include <filesystem>
 
 #include "support/fakes.h"
 #include "support/recording_follower_view.h"
@@ -212,11 +210,11 @@ void TestFollowerWake::rewriteWithItsTimeSetBackFoundAtOnce() {
     rig.followAndStart(lines(3));
     rig.ticks(30, 500);  // long settled
     const std::uint64_t reads = rig.follower.reads();
-    struct stat before {};
-    QCOMPARE(::stat(QFile::encodeName(rig.path).constData(), &before), 0);
+    // std::filesystem keeps the system's whole precision (nanoseconds here, 100 ns on Windows).
+    const std::filesystem::path path(rig.path.toStdU16String());
+    const std::filesystem::file_time_type before = std::filesystem::last_write_time(path);
     rig.write(corrected());
-    const decltype(before.st_mtim) times[2] = {before.st_atim, before.st_mtim};
-    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(rig.path).constData(), times, 0), 0);
+    std::filesystem::last_write_time(path, before);
     rig.follower.tick();
     QCOMPARE(rig.follower.reads(), reads + 1);
     QCOMPARE(rig.fakes.navigator.urls.size(), std::size_t(3));
