@@ -267,6 +267,8 @@ void TstHttpNavigator::failsOn() {
 void TstHttpNavigator::goesThroughTheSystemProxy() {
     // The loopback server plays the proxy; the server named in the URL (an address nobody
     // listens on) is reached only through it, as the absolute URI of the request line.
+    if (QSysInfo::kernelType() == QLatin1String("winnt"))
+        QSKIP("Windows' system proxy is the Internet settings' one, not http_proxy");
     const QString proxy = QStringLiteral("http://%1:%2").arg(server_->host()).arg(server_->port());
     qputenv("http_proxy", proxy.toUtf8());
     qunsetenv("no_proxy");
