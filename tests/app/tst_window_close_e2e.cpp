@@ -37,7 +37,8 @@ QByteArray runProbe(QProcess& program, const QString& command, const QStringList
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     program.setProcessEnvironment(env);  // WINEPREFIX and XDG_STATE_HOME of this test included
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(command, arguments);
+    // As text: a Windows program ends its lines with CR LF.
+    program.start(command, arguments, QIODevice::ReadWrite | QIODevice::Text);
     if (!program.waitForStarted()) return "not started";
 
     QElapsedTimer sinceClose;

@@ -21,7 +21,8 @@ class TestSokuhoSim : public QObject {
 
     static Run runSim(const QStringList& args) {
         QProcess sim;
-        sim.start(QStringLiteral(SOKUHO_SIM_EXE), args);
+        // As text: a Windows program ends its lines with CR LF.
+        sim.start(QStringLiteral(SOKUHO_SIM_EXE), args, QIODevice::ReadWrite | QIODevice::Text);
         if (!sim.waitForFinished(30000)) {
             sim.kill();
             sim.waitForFinished();

@@ -29,6 +29,16 @@ get_filename_component(qt_plugins ${qt_platform_plugin} DIRECTORY)
 get_filename_component(qt_plugins ${qt_plugins} DIRECTORY)
 sokuho_windows_path(wine_qt_plugins ${qt_plugins})
 
+# Qt's offscreen plug-in on Windows reads its fonts from one folder, and Qt ships none: the
+# window tests measure text, so they get the Japanese UI font the Linux tests find through
+# fontconfig (fonts-noto-cjk).
+set(test_fonts ${CMAKE_BINARY_DIR}/test-fonts)
+file(MAKE_DIRECTORY ${test_fonts})
+foreach(font NotoSansCJK-Regular.ttc NotoSansCJK-Bold.ttc)
+    file(CREATE_LINK /usr/share/fonts/opentype/noto/${font} ${test_fonts}/${font} SYMBOLIC)
+endforeach()
+sokuho_windows_path(wine_test_fonts ${test_fonts})
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_BINARY_DIR}/wine-run.sh)
 
