@@ -20,7 +20,7 @@ package=$(bash scripts/windows/package.sh "$dir")
 echo "$package"
 linux=${SOKUHO_BUILD_DIR:-build}
 if [ -x "$linux/sokuho" ] && [ -x "$linux/sokuho-sim" ]; then
-    bash tests/windows/installed_e2e.sh "$(head -1 <<<"$package")" "$linux"
+    bash tests/windows/installed_e2e.sh "$(grep -- "-setup.exe$" <<<"$package")" "$linux"
 else
     echo "windows: no Linux build in $linux, so the installed program's end-to-end run is left out" \
          "(bash scripts/build.sh first, or SOKUHO_BUILD_DIR=...)"
