@@ -5,6 +5,7 @@
 #include "board/multipart_reader.h"
 #include "board/query_decoder.h"
 #include "platform/cp932_text.h"
+#include "protocol/report_wire.h"
 
 namespace sokuho::board {
 
@@ -31,36 +32,36 @@ std::string shown(std::string_view cp932) {
 }
 
 Report statusReport(const Query& query) {
-    const auto tcode = queryValue(query, "tcode");
+    const auto tcode = queryValue(query, wire::kRaceCodeKey);
     if (!tcode || text::trim(*tcode).empty()) return notUnderstood("no tcode");
-    const auto status = queryValue(query, "status");
+    const auto status = queryValue(query, wire::kStatusKey);
     if (!status || status->empty()) return notUnderstood("no status");
-    const std::string bib = text::trim(queryValue(query, "zek").value_or(""));
+    const std::string bib = text::trim(queryValue(query, wire::kBibKey).value_or(""));
 
     Report r;
     r.race = text::toUnicode(text::trim(*tcode));
     r.bib = text::toUnicode(bib);
-    const std::string runParam = queryValue(query, "run").value_or("");
+    const std::string runParam = queryValue(query, wire::kRunKey).value_or("");
 
-    if (*status == "NEXTSTN") {
+    if (*status == wire::kNextStarter) {
         r.kind = Report::Kind::NextStarter;
         r.run = runParam == "1" ? 1 : runParam == "2" ? 2 : 0;
         if (r.run == 0) return notUnderstood("no run 1 or 2 for NEXTSTN");
-    } else if (*status == "FINISH1" || *status == "FINISH2") {
+    } else if (*status == wire::kFirstRunFinish || *status == wire::kSecondRunFinish) {
         r.kind = Report::Kind::Bib;
         r.status = BibStatus::Finished;
-        r.run = *status == "FINISH1" ? 1 : 2;
-        r.times.st1 = queryValue(query, "st1").value_or("");
-        r.times.st2 = queryValue(query, "st2").value_or("");
-        r.times.ttime = queryValue(query, "ttime").value_or("");
+        r.run = *status == wire::kFirstRunFinish ? 1 : 2;
+        r.times.st1 = queryValue(query, wire::kFirstRunTimeKey).value_or("");
+        r.times.st2 = queryValue(query, wire::kSecondRunTimeKey).value_or("");
+        r.times.ttime = queryValue(query, wire::kTotalTimeKey).value_or("");
     } else {
         static const struct {
-            const char* prefix;
+            std::string_view prefix;
             BibStatus status;
-        } kinds[] = {{"START-", BibStatus::Started},
-                     {"DNSTT-", BibStatus::DidNotStart},
-                     {"DNFIN-", BibStatus::DidNotFinish},
-                     {"DNQRF-", BibStatus::Disqualified}};
+        } kinds[] = {{wire::kOnCourse, BibStatus::Started},
+                     {wire::kDidNotStart, BibStatus::DidNotStart},
+                     {wire::kDidNotFinish, BibStatus::DidNotFinish},
+                     {wire::kDisqualified, BibStatus::Disqualified}};
         for (const auto& k : kinds) {
             if (const int run = runOfSuffix(*status, k.prefix)) {
                 r.kind = Report::Kind::Bib;
@@ -80,9 +81,9 @@ Report statusReport(const Query& query) {
 }
 
 Report designationReport(const Query& query) {
-    const auto tcode = queryValue(query, "tcode");
+    const auto tcode = queryValue(query, wire::kRaceCodeKey);
     if (!tcode || text::trim(*tcode).empty()) return notUnderstood("no tcode");
-    const std::string run = queryValue(query, "run").value_or("");
+    const std::string run = queryValue(query, wire::kRunKey).value_or("");
     if (run != "1" && run != "2") return notUnderstood("run '" + shown(run) + "' is not 1 or 2");
     Report r;
     r.kind = Report::Kind::Designation;
@@ -97,7 +98,7 @@ Report messageReport(std::string_view contentType, std::string_view body) {
     const auto parts = readMultipart(body, std::get<std::string>(boundary));
     if (const auto* e = std::get_if<MultipartError>(&parts)) return notUnderstood(e->reason);
     for (const auto& part : std::get<std::vector<FormPart>>(parts)) {
-        if (part.name != "fl") continue;
+        if (part.name != wire::kMessagePart) continue;
         std::string_view line = part.data;
         // The file holds one line ended by CR LF; the ending is no part of the message.
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -112,20 +113,20 @@ Report messageReport(std::string_view contentType, std::string_view body) {
 }  // namespace
 
 std::optional<Script> scriptNamed(std::string_view name) {
-    if (name == "pravelon.php") return Script::Status;
-    if (name == "settaikai.php") return Script::Designation;
-    if (name == "KivratTextMSG.php") return Script::Message;
+    for (const Script script : {Script::Status, Script::Designation, Script::Message})
+        if (name == scriptName(script)) return script;
     return std::nullopt;
 }
 
 const char* scriptName(Script script) {
+    // Each name views a literal, so its bytes end with the literal's NUL.
     switch (script) {
         case Script::Status:
-            return "pravelon.php";
+            return wire::kStatusScript.data();
         case Script::Designation:
-            return "settaikai.php";
+            return wire::kDesignationScript.data();
         case Script::Message:
-            return "KivratTextMSG.php";
+            return wire::kMessageScript.data();
     }
     return "";
 }

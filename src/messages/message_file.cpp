@@ -6,6 +6,7 @@
 
 #include "platform/cp932_text.h"
 #include "platform/error.h"
+#include "protocol/report_wire.h"
 
 namespace sokuho {
 
@@ -79,7 +80,9 @@ MultipartBody::MultipartBody(const QString& path, const QDateTime& now)
     const std::string crlf = "\r\n";
     bytes_.reserve(static_cast<std::size_t>(content.size()) + 2 * boundary_.size() + 160);
     bytes_ += "--" + boundary_ + crlf;
-    bytes_ += "Content-Disposition: form-data; name=\"fl\"; filename=\"";
+    bytes_ += "Content-Disposition: form-data; name=\"";
+    bytes_ += wire::kMessagePart;
+    bytes_ += "\"; filename=\"";
     bytes_ += text::fromUnicode(QFileInfo(path).fileName());
     bytes_ += "\"" + crlf;
     bytes_ += "Content-Type: FILE" + crlf;

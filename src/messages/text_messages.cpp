@@ -7,6 +7,7 @@
 #include "platform/error.h"
 #include "platform/send_failed_message.h"
 #include "platform/user_formats.h"
+#include "protocol/report_wire.h"
 
 namespace sokuho {
 
@@ -29,8 +30,8 @@ QString sendInProgressMessage() {
 
 std::string textMessageUrl(std::string_view targetUrl, std::string_view stamp) {
     std::string url(targetUrl);
-    url += "KivratTextMSG.php?send=";
-    url += stamp;
+    url.append(wire::kMessageScript).append(1, '?');
+    url.append(wire::kSendStampKey).append(1, '=').append(stamp);
     return url;
 }
 

@@ -16,6 +16,25 @@ std::string join(std::initializer_list<std::string_view> pieces) {
     return out;
 }
 
+// A script's URL and its query, the pairs in the order added, each value as it is.
+class Query {
+public:
+    Query(std::string_view targetUrl, std::string_view script) : url_(join({targetUrl, script})) {}
+
+    Query& add(std::string_view key, std::string_view value) {
+        url_ += first_ ? '?' : '&';
+        first_ = false;
+        url_.append(key).append(1, '=').append(value);
+        return *this;
+    }
+
+    std::string url() const { return url_; }
+
+private:
+    std::string url_;
+    bool first_ = true;
+};
+
 }  // namespace
 
 std::string runText(int runIndex) {
@@ -36,17 +55,17 @@ std::string finishClockText(std::string_view stamp) {
 std::string statusValue(ReportKind kind, std::string_view runText) {
     switch (kind) {
         case ReportKind::NextStart:
-            return "NEXTSTN";
+            return std::string(wire::kNextStarter);
         case ReportKind::DidNotStart:
-            return join({"DNSTT-", runText});
+            return join({wire::kDidNotStart, runText});
         case ReportKind::DidNotFinish:
-            return join({"DNFIN-", runText});
+            return join({wire::kDidNotFinish, runText});
         case ReportKind::Disqualified:
-            return join({"DNQRF-", runText});
+            return join({wire::kDisqualified, runText});
         case ReportKind::OnCourse:
-            return join({"START-", runText});
+            return join({wire::kOnCourse, runText});
         case ReportKind::FinishTime:
-            return runText == "1" ? "FINISH1" : "FINISH2";
+            return std::string(runText == "1" ? wire::kFirstRunFinish : wire::kSecondRunFinish);
     }
     throw std::invalid_argument("unknown report kind");
 }
@@ -55,8 +74,12 @@ std::string statusReportLine(std::string_view targetUrl, std::string_view raceCo
                              int bib, std::string_view runText) {
     if (kind == ReportKind::FinishTime)
         throw std::invalid_argument("the finish time has its own report URL");
-    return join({targetUrl, "pravelon.php?tcode=", raceCode, "&zek=", bibText(bib),
-                 "&status=", statusValue(kind, runText), "&run=", runText});
+    return Query(targetUrl, wire::kStatusScript)
+        .add(wire::kRaceCodeKey, raceCode)
+        .add(wire::kBibKey, bibText(bib))
+        .add(wire::kStatusKey, statusValue(kind, runText))
+        .add(wire::kRunKey, runText)
+        .url();
 }
 
 std::string statusReportUrl(std::string_view targetUrl, std::string_view raceCode, ReportKind kind,
@@ -77,22 +100,35 @@ std::string finishReportLine(std::string_view targetUrl, std::string_view raceCo
                              std::string_view runText, std::string_view compactTime,
                              std::string_view longTime, std::string_view finishStamp) {
     const std::string clock = finishClockText(finishStamp);
-    const std::string head =
-        join({targetUrl, "pravelon.php?tcode=", raceCode, "&zek=", bibText(bib)});
+    Query report(targetUrl, wire::kStatusScript);
+    report.add(wire::kRaceCodeKey, raceCode).add(wire::kBibKey, bibText(bib));
+    // fl, timeod and altime are the uploader's alone: the board reads none of them.
     if (runText == "1")
-        return join({head, "&st1=", compactTime, "&st2=&ttime=", compactTime,
-                     "&fl=F&timeod=", longTime, "&altime=", clock, "&run=1", "&status=FINISH1"});
-    return join({head, "&st2=", compactTime, "&ttime=", compactTime, "&fl2=F&timeod=", longTime,
-                 "&altime2=", clock, "&run=2", "&status=FINISH2"});
+        return report.add(wire::kFirstRunTimeKey, compactTime)
+            .add(wire::kSecondRunTimeKey, "")
+            .add(wire::kTotalTimeKey, compactTime)
+            .add("fl", "F")
+            .add("timeod", longTime)
+            .add("altime", clock)
+            .add(wire::kRunKey, "1")
+            .add(wire::kStatusKey, wire::kFirstRunFinish)
+            .url();
+    return report.add(wire::kSecondRunTimeKey, compactTime)
+        .add(wire::kTotalTimeKey, compactTime)
+        .add("fl2", "F")
+        .add("timeod", longTime)
+        .add("altime2", clock)
+        .add(wire::kRunKey, "2")
+        .add(wire::kStatusKey, wire::kSecondRunFinish)
+        .url();
 }
 
 std::string raceDesignationUrl(std::string_view targetUrl, std::string_view raceCode,
                                std::string_view runText) {
-    return join({targetUrl, "settaikai.php?tcode=", raceCode, "&run=", runText});
-}
-
-std::string withSendStamp(std::string_view url, std::string_view stamp) {
-    return join({url, "&send=", stamp});
+    return Query(targetUrl, wire::kDesignationScript)
+        .add(wire::kRaceCodeKey, raceCode)
+        .add(wire::kRunKey, runText)
+        .url();
 }
 
 std::string directSendUrl(std::string_view fieldText, std::string_view stamp) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/report_wire.h"
+
 namespace sokuho {
 
 // The six report buttons of the status page, each with its own bib field.
@@ -62,8 +64,8 @@ std::string finishReportLine(std::string_view targetUrl, std::string_view raceCo
 std::string raceDesignationUrl(std::string_view targetUrl, std::string_view raceCode,
                                std::string_view runText);
 
-// url + "&send=" + stamp.
-std::string withSendStamp(std::string_view url, std::string_view stamp);
+// url + "&send=" + stamp: the protocol's own rule, which the log follower applies too.
+using wire::withSendStamp;
 
 // The direct URL field's text + "&tdummy=" + stamp.
 std::string directSendUrl(std::string_view fieldText, std::string_view stamp);

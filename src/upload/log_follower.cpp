@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/send_failed_message.h"
 #include "platform/user_formats.h"
+#include "protocol/report_wire.h"
 #include "upload/follower_view.h"
 #include "upload/log_line_fields.h"
 #include "upload/log_lines.h"
@@ -206,16 +207,9 @@ void LogFollower::learnBaseUrl(std::string_view url) {
 
 void LogFollower::takeFields(std::string_view line) {
     view_.setRaceCode(log_line::raceCode(line));
-
-    if (text::pos("run=1", line) > 0)
-        view_.selectRun(0);
-    else if (text::pos("run=2", line) > 0)
-        view_.selectRun(1);
-
+    if (const auto run = log_line::runIndex(line)) view_.selectRun(*run);
     if (logBaseUrl_.empty()) {
-        // The script name and the byte after it, the "?" that begins the query.
-        if (const int q = text::pos("pravelon.php", line); q > 0)
-            learnBaseUrl(text::copy(line, 1, q + 12));
+        if (const auto url = log_line::statusScriptUrl(line)) learnBaseUrl(*url);
     }
 }
 
@@ -229,10 +223,8 @@ bool LogFollower::handleLine(std::size_t index) {
     }
     takeFields(line);
 
-    std::string report(line);
-    report += "&send=";
-    report += longTime(services_.clock.now());
-    if (text::pos("NEXTSTN", report) > 0) services_.waiter.wait(1000);
+    const std::string report = wire::withSendStamp(line, longTime(services_.clock.now()));
+    if (log_line::announcesNextStarter(report)) services_.waiter.wait(1000);
     try {
         services_.navigator.navigate(report);
     } catch (const std::exception& failure) {

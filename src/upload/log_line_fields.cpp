@@ -48,4 +48,22 @@ std::string secondRunTime(std::string_view line) {
     return valueBefore(line, kSecondRunKey, kTotalTimeKey);
 }
 
+std::optional<int> runIndex(std::string_view line) {
+    static const std::string firstRun = std::string(kRunKey) + '1';
+    static const std::string secondRun = std::string(kRunKey) + '2';
+    if (text::pos(firstRun, line) > 0) return 0;
+    if (text::pos(secondRun, line) > 0) return 1;
+    return std::nullopt;
+}
+
+std::optional<std::string> statusScriptUrl(std::string_view line) {
+    const long long at = text::pos(wire::kStatusScript, line);
+    if (at == 0) return std::nullopt;
+    return text::copy(line, 1, at + keySize(wire::kStatusScript));
+}
+
+bool announcesNextStarter(std::string_view line) {
+    return text::pos(wire::kNextStarter, line) > 0;
+}
+
 }  // namespace sokuho::log_line

@@ -3,7 +3,8 @@
 #   - every quoted include names its folder ("upload/log_follower.h"), from the one root src/;
 #   - dependencies point one way: platform <- transport <- {upload, reports, messages, settings}
 #     <- app, controls beside them on platform; the board's logic (board/) on platform, and its
-#     server (board/http/) on the logic, which never includes the server;
+#     server (board/http/) on the logic, which never includes the server; protocol/, the words
+#     on the wire, under both the uploader's folders and the board's, on nothing of ours;
 #   - the core folders include nothing of Qt Gui or Qt Widgets, so all they do runs without a
 #     window;
 #   - beside src/, the tests, benchmarks and fuzz targets name the folder of what they include too
@@ -21,18 +22,19 @@ cd "$src"
     grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --include='*.cpp' .
 } | awk '
 BEGIN {
+    allowed["protocol"] = "protocol"
     allowed["platform"] = "platform"
     allowed["transport"] = "platform transport"
     allowed["settings"] = "platform transport settings"
-    allowed["upload"] = "platform transport upload"
-    allowed["reports"] = "platform transport reports"
-    allowed["messages"] = "platform transport messages"
+    allowed["upload"] = "protocol platform transport upload"
+    allowed["reports"] = "protocol platform transport reports"
+    allowed["messages"] = "protocol platform transport messages"
     allowed["controls"] = "platform controls"
-    allowed["app"] = "platform transport settings upload reports messages controls app"
-    allowed["board"] = "platform board"
-    allowed["board/http"] = "platform board board/http"
-    allowed["sim"] = "platform transport settings upload reports messages sim"
-    split("platform transport settings upload reports messages", names, " ")
+    allowed["app"] = "protocol platform transport settings upload reports messages controls app"
+    allowed["board"] = "protocol platform board"
+    allowed["board/http"] = "protocol platform board board/http"
+    allowed["sim"] = "protocol platform transport settings upload reports messages sim"
+    split("protocol platform transport settings upload reports messages", names, " ")
     for (i in names) core[names[i]] = 1
     failed = 0
 }
