@@ -136,30 +136,46 @@ MainWindow::~MainWindow() {
 
 void MainWindow::makeParts() {
     Ui::MainWindow& u = *ui_;
-    const auto sendUrlFields = [&] { return SendUrlFields{u.Edit5, u.Edit6, &targetUrl_}; };
-    upload_ = std::make_unique<WindowUpload>(
-        UploadControls{u.RGcate, u.Edit1, u.CuteButton1, &followTimer_, u.Memlog, u.Edit2, u.Edit4,
-                       u.Edit7, u.RGrun2, u.Edurl, u.Edit5, u.Memo1, u.Memlog2, this},
-        services_);
+    // Every control goes by its field's name, so two of one type cannot trade places unseen.
+    const auto sendUrlFields = [&] {
+        return SendUrlFields{.directUrl = u.Edit5, .reportUrl = u.Edit6, .targetUrl = &targetUrl_};
+    };
+    upload_ = std::make_unique<WindowUpload>(UploadControls{.category = u.RGcate,
+                                                            .logFile = u.Edit1,
+                                                            .startButton = u.CuteButton1,
+                                                            .timer = &followTimer_,
+                                                            .rawLog = u.Memlog,
+                                                            .cursor = u.Edit2,
+                                                            .raceCode = u.Edit4,
+                                                            .reportRaceCode = u.Edit7,
+                                                            .run = u.RGrun2,
+                                                            .baseUrl = u.Edurl,
+                                                            .directUrl = u.Edit5,
+                                                            .sendLog = u.Memo1,
+                                                            .summaries = u.Memlog2,
+                                                            .window = this},
+                                             services_);
     reports_ = std::make_unique<WindowReports>(
-        ReportControls{reportButtons(u),
-                       {u.intEdnext, u.intEdit1, u.intEdit2, u.intEdit3, u.intEdit4, u.intEdit8},
-                       u.intEdit6,
-                       u.RGrun2,
-                       u.Edit7,
-                       u.CuteButton3,
-                       u.MEdtime,
-                       u.PageControl1,
-                       u.TabSheet2,
-                       sendUrlFields()},
+        ReportControls{
+            .reportButtons = reportButtons(u),
+            .bibFields = {u.intEdnext, u.intEdit1, u.intEdit2, u.intEdit3, u.intEdit4, u.intEdit8},
+            .focusStop = u.intEdit6,
+            .run = u.RGrun2,
+            .raceCode = u.Edit7,
+            .designateButton = u.CuteButton3,
+            .finishTime = u.MEdtime,
+            .pages = u.PageControl1,
+            .statusPage = u.TabSheet2,
+            .urls = sendUrlFields()},
         services_);
     messages_ = std::make_unique<WindowMessages>(
-        MessageControls{{u.CtBm1, u.CtBm2, u.CtBm3, u.CtBm4, u.CtBm5, u.CtBm6, u.CtBm7, u.CtBm8},
-                        freeTextFields(u),
-                        u.CtBmb,
-                        u.RGtxt,
-                        u.CuteButton2,
-                        sendUrlFields()},
+        MessageControls{.freeTextButtons = {u.CtBm1, u.CtBm2, u.CtBm3, u.CtBm4, u.CtBm5, u.CtBm6,
+                                            u.CtBm7, u.CtBm8},
+                        .freeTexts = freeTextFields(u),
+                        .cancelButton = u.CtBmb,
+                        .fixedTexts = u.RGtxt,
+                        .fixedTextButton = u.CuteButton2,
+                        .urls = sendUrlFields()},
         services_);
 }
 
