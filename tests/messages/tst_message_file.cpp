@@ -4,30 +4,14 @@
 
 #include "messages/message_file.h"
 #include "platform/error.h"
-#include "support/temp_current_folder.h"
+#include "support/message_folder_test.h"
 
 using namespace sokuho;
 
-namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-}  // namespace
-
-class TestMessageFile : public QObject {
+class TestMessageFile : public test::MessageFolderTest {
     Q_OBJECT
-    std::unique_ptr<sokuho::test::TempCurrentFolder> folder_;
 
 private slots:
-    void init() {
-        folder_ = std::make_unique<sokuho::test::TempCurrentFolder>();
-        QVERIFY(folder_->isValid());
-    }
-    void cleanup() { folder_.reset(); }
-
     void boundary_data() {
         QTest::addColumn<QDateTime>("when");
         QTest::addColumn<QByteArray>("boundary");
@@ -55,7 +39,7 @@ private slots:
             MessageFileWriter w;
             w.writeLine("ok");
         }
-        QCOMPARE(readAll(QString::fromLatin1(kMessageFileName)), QByteArray("ok\r\n"));
+        QCOMPARE(messageFile(), QByteArray("ok\r\n"));
     }
 
     // The body takes the bytes on disk, and no other content: a byte that is not text (NUL,
@@ -92,7 +76,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, MessageFileWriter{path});
         second.reset();
         MessageFileWriter(path).writeLine("second");
-        QCOMPARE(readAll(path), QByteArray("second\r\n"));
+        QCOMPARE(messageFile(), QByteArray("second\r\n"));
     }
 
     void fileErrors() {

@@ -1,5 +1,4 @@
 #include <QtTest>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -7,7 +6,7 @@
 #include "platform/cp932_text.h"
 #include "platform/handler_guard.h"
 #include "support/fakes.h"
-#include "support/temp_current_folder.h"
+#include "support/message_folder_test.h"
 
 using namespace sokuho;
 using test::FakeServices;
@@ -24,11 +23,6 @@ struct FakeUrlFields final : TextMessageView {
     void setReportUrlField(const std::string& u) override { url = u; }
 };
 
-QByteArray messageFile() {
-    QFile f(QStringLiteral("upfaileMG.txt"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 QByteArray expectedBody(const QByteArray& boundary, const QByteArray& file) {
     return "--" + boundary + "\r\n" +
            "Content-Disposition: form-data; name=\"fl\"; filename=\"upfaileMG.txt\"\r\n" +
@@ -41,17 +35,10 @@ QByteArray cp932(const QString& s) {
 
 }  // namespace
 
-class TestTextMessages : public QObject {
+class TestTextMessages : public test::MessageFolderTest {
     Q_OBJECT
-    std::unique_ptr<sokuho::test::TempCurrentFolder> folder_;
 
 private slots:
-    void init() {
-        folder_ = std::make_unique<sokuho::test::TempCurrentFolder>();
-        QVERIFY(folder_->isValid());
-    }
-    void cleanup() { folder_.reset(); }
-
     // Only bytes 0x00-0x20 are trimmed; the field's text is taken as it is now.
     void freeText_data() {
         QTest::addColumn<QString>("field");
