@@ -17,29 +17,17 @@ small race the way the uploader does, and drives headless Chromium through WebDr
 Everything it starts is stopped on every way out, and the whole run is bounded in time.
 """
 
-import argparse
-import ctypes
 import os
-import queue
-import re
-import shutil
-import signal
-import subprocess
 import sys
-import tempfile
-import threading
-import time
-import urllib.request
 
-from selenium import webdriver
-from selenium.common.exceptions import NoAlertPresentException, TimeoutException
-from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
 
-RACE = "AL2026121501"
+from page_rig import (PUSH_SECONDS, RACE, Board, BrowserRun, Failure, cell_texts, check,
+                      check_finish_pushed, check_no_browser_errors, main, ranking, send_race,
+                      wait_for)
+
 WHOLE_RUN_SECONDS = 150  # below CTest's limit, so the clean-up below always gets to run
-PUSH_SECONDS = 1.0
 MARKUP_MESSAGE = "<img src=x onerror=alert(1)>"
 SECOND_RUN_HEADS = ["順位", "ゼッケン", "氏名・所属", "1本目", "2本目", "合計", "差"]
 MARKUP_NAME = "<img src=x onerror=alert(2)>"
@@ -52,133 +40,6 @@ START_LIST = ("ゼッケン,氏名,フリガナ,所属,クラス,生年\r\n"
               "5,田中 美咲,タナカ ミサキ,札幌RC,女子,2012\r\n"
               f"6,{MARKUP_NAME},,,男子,2010\r\n"
               "9,伊藤 翔,イトウ ショウ,札幌RC,男子,2011\r\n")
-
-CHROMIUM_FLAGS = [
-    "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--no-proxy-server", "--disable-extensions", "--window-size=1280,800",
-]
-
-# Only loopback, and never through a proxy from the environment.
-HTTP = urllib.request.build_opener(urllib.request.ProxyHandler({}))
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, what):
-    if not condition:
-        raise Failure(what)
-
-
-def die_with_parent():
-    # The board goes when this script goes, even if the script is killed outright.
-    libc = ctypes.CDLL(None, use_errno=True)
-    PR_SET_PDEATHSIG = 1
-    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
-
-
-class Board:
-    def __init__(self, program, data, extra=(), opener=HTTP):
-        self.opener = opener
-        self.process = subprocess.Popen(
-            [program, "--listen", "127.0.0.1:0", "--data", data, *extra],
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-            preexec_fn=die_with_parent)
-        self.output = []
-        lines = queue.Queue()
-
-        def read():
-            for line in self.process.stdout:
-                self.output.append(line)
-                lines.put(line)
-
-        threading.Thread(target=read, daemon=True).start()
-        deadline = time.monotonic() + 20
-        self.base = None
-        while self.base is None:
-            left = deadline - time.monotonic()
-            if left <= 0 or self.process.poll() is not None:
-                raise Failure("the board did not say where it listens:\n" + "".join(self.output))
-            try:
-                line = lines.get(timeout=left)
-            except queue.Empty:
-                continue
-            m = re.search(r"listening on (https?://127\.0\.0\.1:\d+/)", line)
-            if m:
-                self.base = m.group(1)
-
-    def get(self, target):
-        # As the uploader's navigator sends a log line: the blanks of the time texts escaped.
-        url = self.base + target.replace(" ", "%20")
-        with self.opener.open(url, timeout=10) as answer:
-            check(answer.status == 200, f"{target}: answered {answer.status}")
-
-    def report(self, query, stamp="10:00:00"):
-        self.get(f"zefa/pravelon.php?tcode={RACE}&{query}&send={stamp}")
-
-    def put(self, path, body, content_type):
-        request = urllib.request.Request(self.base + path, data=body, method="PUT",
-                                         headers={"Content-Type": content_type})
-        with HTTP.open(request, timeout=10) as answer:
-            check(answer.status == 200, f"PUT {path}: answered {answer.status}")
-
-    def message(self, text):
-        boundary = "--------121526100000000"
-        body = (f"--{boundary}\r\n"
-                'Content-Disposition: form-data; name="fl"; filename="upfaileMG.txt"\r\n'
-                "Content-Type: FILE\r\n\r\n").encode("ascii")
-        body += text.encode("cp932") + b"\r\n\r\n" + f"--{boundary}--\r\n".encode("ascii")
-        request = urllib.request.Request(
-            self.base + "zefa/KivratTextMSG.php?send=10:00:00", data=body, method="POST",
-            headers={"Content-Type": "multipart/form-data; boundary=" + boundary})
-        with self.opener.open(request, timeout=10) as answer:
-            check(answer.status == 200, f"message: answered {answer.status}")
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-
-
-def finish1(bib, time_text):
-    compact = time_text.rjust(8)
-    minutes, rest = time_text.split(":") if ":" in time_text else ("0", time_text)
-    long_text = f"00:{int(minutes):02d}:{float(rest):05.2f}"
-    return (f"zek={bib}&st1={compact}&st2=&ttime={compact}&fl=F&timeod={long_text}"
-            f"&altime=10:00:00.0000&run=1&status=FINISH1")
-
-
-def send_race(board):
-    board.get(f"zefa/settaikai.php?tcode={RACE}&run=1&send=9:59:00")
-    finishes = {"001": "1:21.77", "002": "1:24.16", "003": "1:02.62", "005": "1:10.37",
-                "006": "1:10.37", "008": "1:15.00"}
-    for bib in ["001", "002", "003", "004", "005", "006", "008"]:
-        board.report(f"zek={bib}&status=NEXTSTN&run=1")
-        board.report(f"zek={bib}&status=START-1&run=1")
-        if bib in finishes:
-            board.report(finish1(bib, finishes[bib]))
-    board.report("zek=004&status=DNFIN-1&run=1")
-    board.report("zek=007&status=DNSTT-1&run=1")
-    board.report("zek=008&status=DNQRF-1&run=1")  # the jury's decision after the finish
-
-
-# The cells of each row but the follow star's.
-def cell_texts(driver, selector):
-    return driver.execute_script(
-        "return Array.from(document.querySelectorAll(arguments[0])).map("
-        "tr => Array.from(tr.cells).filter(td => !td.classList.contains('col-follow'))"
-        ".map(td => td.textContent.trim()));", selector)
-
-
-# Rank, bib, time(s), behind of each ranked row (the name apart, see names()).
-def ranking(driver):
-    return [row[:2] + row[3:] for row in cell_texts(driver, "#ranked tr")]
 
 
 def names(driver):
@@ -262,34 +123,12 @@ def check_view_choice(driver, base):
     check(not wrong, "view choice: " + "; ".join(wrong))
 
 
-def wait_for(driver, seconds, what, predicate):
-    try:
-        return WebDriverWait(driver, seconds, poll_frequency=0.05).until(lambda d: predicate(d))
-    except TimeoutException:
-        raise Failure(f"after {seconds} s still not: {what}") from None
-
-
-def start_chromium(args, workdir, extra_flags=()):
-    options = webdriver.ChromeOptions()
-    options.binary_location = args.chromium
-    for flag in [*CHROMIUM_FLAGS, *extra_flags]:
-        options.add_argument(flag)
-    options.add_argument("--user-data-dir=" + os.path.join(workdir, "chromium"))
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    service = Service(args.chromedriver, log_path=os.path.join(workdir, "driver.log"))
-    driver = webdriver.Chrome(options=options, service=service)
-    driver.set_page_load_timeout(20)
-    driver.set_script_timeout(10)
-    return driver
-
-
 def run(args, workdir):
     board = Board(args.board, os.path.join(workdir, "data"))
-    driver = None
-    try:
+    with BrowserRun(board) as session:
         send_race(board)
 
-        driver = start_chromium(args, workdir)
+        driver = session.start_chromium(args, workdir)
 
         driver.get(board.base)
         wait_for(driver, 15, "the page live with 5 ranked and 3 out",
@@ -314,15 +153,9 @@ def run(args, workdir):
             "return rows.findIndex(r => r.closest('#out')) === 5;"),
             "DNS/DNF/DSQ rows come after the ranked ones")
 
-        # A finish while the page is open: pushed, not polled (the poll is every 5 s), and no
-        # reload (the mark set now would be gone).
-        driver.execute_script("window.__stillTheSamePage = true;")
-        board.report(finish1("009", "59.99"))
-        wait_for(driver, PUSH_SECONDS, "bib 009 leads the ranking",
-                 lambda d: ranking(d)[:2] == [["1", "009", "59.99", ""],
-                                              ["2", "003", "1:02.62", "+2.63"]])
-        check(driver.execute_script("return window.__stillTheSamePage === true;"),
-              "the page was reloaded")
+        # A finish while the page is open: pushed, without a reload.
+        check_finish_pushed(driver, board, [["1", "009", "59.99", ""],
+                                            ["2", "003", "1:02.62", "+2.63"]])
 
         # Markup in a message is text: the characters show, no element is made, nothing runs.
         board.message(MARKUP_MESSAGE)
@@ -367,43 +200,10 @@ def run(args, workdir):
 
         check_view_choice(driver, board.base)
 
-        errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
-        check(not errors, "the browser reported errors: " + repr(errors))
+        check_no_browser_errors(driver)
         print("ok: ranking, DNS/DNF/DSQ, live update, markup message, names, class view, search, "
               "follow list, second run, view choice, no browser errors")
-    except Exception:
-        sys.stdout.write("board output:\n" + "".join(board.output))
-        raise
-    finally:
-        if driver is not None:
-            driver.quit()
-        board.stop()
-
-
-def main(run_test=run, description=__doc__, seconds=WHOLE_RUN_SECONDS):
-    parser = argparse.ArgumentParser(description=description.splitlines()[0])
-    parser.add_argument("--board", required=True)
-    parser.add_argument("--chromium", default="/usr/bin/chromium")
-    parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
-    args = parser.parse_args()
-
-    def give_up(signum, frame):
-        raise Failure(f"stopped by signal {signum}")
-
-    signal.signal(signal.SIGTERM, give_up)
-    signal.signal(signal.SIGALRM, give_up)
-    signal.alarm(seconds)
-    workdir = tempfile.mkdtemp(prefix="board-page-test-")
-    try:
-        run_test(args, workdir)
-    except Failure as failure:
-        print("FAIL:", failure)
-        return 1
-    finally:
-        signal.alarm(0)
-        shutil.rmtree(workdir, ignore_errors=True)
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(run, __doc__, WHOLE_RUN_SECONDS))

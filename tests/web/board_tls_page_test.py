@@ -24,7 +24,7 @@ import urllib.request
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import board_page_test as page  # noqa: E402  the board, the race and the waits of the page test
+import page_rig as rig  # noqa: E402  the board, the race, the waits and the run of the page tests
 
 WHOLE_RUN_SECONDS = 90
 
@@ -61,43 +61,29 @@ def run(args, workdir):
     context = ssl.create_default_context(cafile=os.path.join(workdir, "ca.pem"))
     opener = urllib.request.build_opener(urllib.request.ProxyHandler({}),
                                          urllib.request.HTTPSHandler(context=context))
-    board = page.Board(args.board, os.path.join(workdir, "data"),
-                       extra=["--tls-cert", os.path.join(workdir, "board.pem"),
-                              "--tls-key", os.path.join(workdir, "board.key")],
-                       opener=opener)
-    driver = None
-    try:
-        page.check(board.base.startswith("https://"), f"the board listens on {board.base}")
-        page.send_race(board)
+    board = rig.Board(args.board, os.path.join(workdir, "data"),
+                      extra=["--tls-cert", os.path.join(workdir, "board.pem"),
+                             "--tls-key", os.path.join(workdir, "board.key")],
+                      opener=opener)
+    with rig.BrowserRun(board) as session:
+        rig.check(board.base.startswith("https://"), f"the board listens on {board.base}")
+        rig.send_race(board)
 
-        driver = page.start_chromium(args, workdir,
-                                     ["--ignore-certificate-errors-spki-list=" + pin])
+        driver = session.start_chromium(args, workdir,
+                                        ["--ignore-certificate-errors-spki-list=" + pin])
 
         driver.get(board.base)
-        page.wait_for(driver, 15, "the page live over wss with 5 ranked",
-                      lambda d: d.find_element(By.ID, "link").text == "ライブ"
-                      and len(page.ranking(d)) == 5)
-        page.check(driver.execute_script("return location.protocol") == "https:",
-                   "the page is not on https")
+        rig.wait_for(driver, 15, "the page live over wss with 5 ranked",
+                     lambda d: d.find_element(By.ID, "link").text == "ライブ"
+                     and len(rig.ranking(d)) == 5)
+        rig.check(driver.execute_script("return location.protocol") == "https:",
+                  "the page is not on https")
 
-        driver.execute_script("window.__stillTheSamePage = true;")
-        board.report(page.finish1("009", "59.99"))
-        page.wait_for(driver, page.PUSH_SECONDS, "bib 009 leads the ranking",
-                      lambda d: page.ranking(d)[:1] == [["1", "009", "59.99", ""]])
-        page.check(driver.execute_script("return window.__stillTheSamePage === true;"),
-                   "the page was reloaded")
+        rig.check_finish_pushed(driver, board, [["1", "009", "59.99", ""]])
 
-        errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
-        page.check(not errors, "the browser reported errors: " + repr(errors))
+        rig.check_no_browser_errors(driver)
         print("ok: the page over https, live over wss, no browser errors")
-    except Exception:
-        sys.stdout.write("board output:\n" + "".join(board.output))
-        raise
-    finally:
-        if driver is not None:
-            driver.quit()
-        board.stop()
 
 
 if __name__ == "__main__":
-    sys.exit(page.main(run, __doc__, WHOLE_RUN_SECONDS))
+    sys.exit(rig.main(run, __doc__, WHOLE_RUN_SECONDS))

@@ -22,7 +22,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from board_page_test import CHROMIUM_FLAGS, Board  # noqa: E402
+from page_rig import CHROMIUM_FLAGS, Board  # noqa: E402
 
 SHOTS = [  # name, viewport width and height, a phone?, query
     ("board-desktop.png", 1280, 800, False, ""),
