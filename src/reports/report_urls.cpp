@@ -16,24 +16,21 @@ std::string join(std::initializer_list<std::string_view> pieces) {
     return out;
 }
 
-// A script's URL and its query, the pairs in the order added, each value as it is.
-class Query {
-public:
-    Query(std::string_view targetUrl, std::string_view script) : url_(join({targetUrl, script})) {}
-
-    Query& add(std::string_view key, std::string_view value) {
-        url_ += first_ ? '?' : '&';
-        first_ = false;
-        url_.append(key).append(1, '=').append(value);
-        return *this;
-    }
-
-    std::string url() const { return url_; }
-
-private:
-    std::string url_;
-    bool first_ = true;
+struct Pair {
+    std::string_view key, value;
 };
+
+// targetUrl + script + "?" + the pairs as key=value joined by "&", each value as it is.
+std::string scriptUrl(std::string_view targetUrl, std::string_view script,
+                      std::initializer_list<Pair> pairs) {
+    std::string url = join({targetUrl, script});
+    char separator = '?';
+    for (const Pair& pair : pairs) {
+        url.append(1, separator).append(pair.key).append(1, '=').append(pair.value);
+        separator = '&';
+    }
+    return url;
+}
 
 }  // namespace
 
@@ -74,12 +71,11 @@ std::string statusReportLine(std::string_view targetUrl, std::string_view raceCo
                              int bib, std::string_view runText) {
     if (kind == ReportKind::FinishTime)
         throw std::invalid_argument("the finish time has its own report URL");
-    return Query(targetUrl, wire::kStatusScript)
-        .add(wire::kRaceCodeKey, raceCode)
-        .add(wire::kBibKey, bibText(bib))
-        .add(wire::kStatusKey, statusValue(kind, runText))
-        .add(wire::kRunKey, runText)
-        .url();
+    return scriptUrl(targetUrl, wire::kStatusScript,
+                     {{wire::kRaceCodeKey, raceCode},
+                      {wire::kBibKey, bibText(bib)},
+                      {wire::kStatusKey, statusValue(kind, runText)},
+                      {wire::kRunKey, runText}});
 }
 
 std::string statusReportUrl(std::string_view targetUrl, std::string_view raceCode, ReportKind kind,
@@ -99,36 +95,37 @@ std::string finishReportUrl(std::string_view targetUrl, std::string_view raceCod
 std::string finishReportLine(std::string_view targetUrl, std::string_view raceCode, int bib,
                              std::string_view runText, std::string_view compactTime,
                              std::string_view longTime, std::string_view finishStamp) {
+    const std::string bibValue = bibText(bib);
     const std::string clock = finishClockText(finishStamp);
-    Query report(targetUrl, wire::kStatusScript);
-    report.add(wire::kRaceCodeKey, raceCode).add(wire::kBibKey, bibText(bib));
     // fl, timeod and altime are the uploader's alone: the board reads none of them.
     if (runText == "1")
-        return report.add(wire::kFirstRunTimeKey, compactTime)
-            .add(wire::kSecondRunTimeKey, "")
-            .add(wire::kTotalTimeKey, compactTime)
-            .add("fl", "F")
-            .add("timeod", longTime)
-            .add("altime", clock)
-            .add(wire::kRunKey, "1")
-            .add(wire::kStatusKey, wire::kFirstRunFinish)
-            .url();
-    return report.add(wire::kSecondRunTimeKey, compactTime)
-        .add(wire::kTotalTimeKey, compactTime)
-        .add("fl2", "F")
-        .add("timeod", longTime)
-        .add("altime2", clock)
-        .add(wire::kRunKey, "2")
-        .add(wire::kStatusKey, wire::kSecondRunFinish)
-        .url();
+        return scriptUrl(targetUrl, wire::kStatusScript,
+                         {{wire::kRaceCodeKey, raceCode},
+                          {wire::kBibKey, bibValue},
+                          {wire::kFirstRunTimeKey, compactTime},
+                          {wire::kSecondRunTimeKey, ""},
+                          {wire::kTotalTimeKey, compactTime},
+                          {"fl", "F"},
+                          {"timeod", longTime},
+                          {"altime", clock},
+                          {wire::kRunKey, "1"},
+                          {wire::kStatusKey, wire::kFirstRunFinish}});
+    return scriptUrl(targetUrl, wire::kStatusScript,
+                     {{wire::kRaceCodeKey, raceCode},
+                      {wire::kBibKey, bibValue},
+                      {wire::kSecondRunTimeKey, compactTime},
+                      {wire::kTotalTimeKey, compactTime},
+                      {"fl2", "F"},
+                      {"timeod", longTime},
+                      {"altime2", clock},
+                      {wire::kRunKey, "2"},
+                      {wire::kStatusKey, wire::kSecondRunFinish}});
 }
 
 std::string raceDesignationUrl(std::string_view targetUrl, std::string_view raceCode,
                                std::string_view runText) {
-    return Query(targetUrl, wire::kDesignationScript)
-        .add(wire::kRaceCodeKey, raceCode)
-        .add(wire::kRunKey, runText)
-        .url();
+    return scriptUrl(targetUrl, wire::kDesignationScript,
+                     {{wire::kRaceCodeKey, raceCode}, {wire::kRunKey, runText}});
 }
 
 std::string directSendUrl(std::string_view fieldText, std::string_view stamp) {
