@@ -78,14 +78,19 @@ int importEntries(const BoardOptions& options) {
                          .arg(options.startListFile, file.errorString()));
             return kBadStart;
         }
-        const QByteArray bytes = file.read(qint64(kMostStartListBytes) + 1);
+        const QByteArray bytes = file.read(qint64(kMostStartListFileBytes) + 1);
         auto read = readStartList(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         if (const auto* fault = std::get_if<StartListError>(&read)) {
             logError(QStringLiteral("%1: %2").arg(options.startListFile, fault->message()));
             return kBadStart;
         }
         const auto& racers = std::get<std::vector<Racer>>(read);
-        requests.push_back(startListRequest(options.race, racers));
+        auto request = startListRequest(options.race, racers);
+        if (const auto* fault = std::get_if<StartListError>(&request)) {
+            logError(QStringLiteral("%1: %2").arg(options.startListFile, fault->message()));
+            return kBadStart;
+        }
+        requests.push_back(std::get<StoredRequest>(std::move(request)));
         done = QStringLiteral("%1 racers").arg(racers.size());
     }
     if (options.title) {
