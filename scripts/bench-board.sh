@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 parts=" ${PARTS:-viewers reads pg} "
-extra="libssl-dev openssl"  # the viewers' TLS, and the throwaway certificates
+extra="libssl-dev openssl curl"  # the viewers' TLS, the throwaway certificates, the checks
 [[ $parts == *" reads "* ]] && extra+=" wrk nginx-light"
 SOKUHO_EXTRA_PKGS="$extra" bash scripts/deps.sh
 dir=${SOKUHO_BUILD_DIR:-build}

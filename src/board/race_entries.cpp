@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "board/bib_key.h"
+#include "board/board_log.h"
 
 namespace sokuho::board {
 
@@ -49,8 +50,17 @@ QByteArray keptStartList(const std::vector<Racer>& racers) {
     return csv;
 }
 
-StoredRequest startListRequest(const QString& race, const std::vector<Racer>& racers) {
-    return adminRequest(kStartListRequest, race, keptStartList(racers));
+std::variant<StoredRequest, StartListError> startListRequest(const QString& race,
+                                                             const std::vector<Racer>& racers) {
+    QByteArray kept = keptStartList(racers);
+    // Quotes around every field and UTF-8 for CP932's two-byte characters make the kept list
+    // larger than the file can be; it is the kept one that is read back.
+    if (std::size_t(kept.size()) > kMostStartListBytes)
+        return StartListError{0, QStringLiteral("the list as kept takes %1 bytes, over the %2 a "
+                                                "start list may take")
+                                     .arg(kept.size())
+                                     .arg(kMostStartListBytes)};
+    return adminRequest(kStartListRequest, race, std::move(kept));
 }
 
 StoredRequest titleRequest(const QString& race, const QString& title) {
@@ -71,8 +81,13 @@ std::optional<EntriesUpdate> entriesUpdate(const StoredRequest& request) {
     update.race = QUrl::fromPercentEncoding(target);
     if (list) {
         auto read = readStartList(request.body);
-        // The board wrote it; a list it cannot read back is passed over, never half applied.
-        if (!std::holds_alternative<std::vector<Racer>>(read)) return std::nullopt;
+        // The board wrote it; a list it cannot read back is passed over, never half applied,
+        // and said so, since the operator was told it was taken.
+        if (const auto* fault = std::get_if<StartListError>(&read)) {
+            qCWarning(boardLog, "the stored start list of race %s is not shown: %s",
+                      qUtf8Printable(update.race), qUtf8Printable(fault->message()));
+            return std::nullopt;
+        }
         update.racers = std::move(std::get<std::vector<Racer>>(read));
     } else {
         update.title = QString::fromUtf8(request.body.data(), qsizetype(request.body.size()));

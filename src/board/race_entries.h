@@ -9,6 +9,7 @@
 #include <QString>
 #include <optional>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "board/ingest_report.h"
@@ -28,8 +29,11 @@ struct RaceEntries {
     const Racer* racer(const QString& bib) const;  // the entry for a bib as any source writes it
 };
 
-// The requests to store for a race's new start list (replacing the one before) and its title.
-StoredRequest startListRequest(const QString& race, const std::vector<Racer>& racers);
+// The request to store for a race's new start list (replacing the one before), or why it cannot
+// be stored: the list as kept over kMostStartListBytes. Every path that stores a list comes here.
+std::variant<StoredRequest, StartListError> startListRequest(const QString& race,
+                                                             const std::vector<Racer>& racers);
+// The request to store for a race's title.
 StoredRequest titleRequest(const QString& race, const QString& title);
 
 // What a stored request of either kind says: the race, and the list or the title. Nothing for

@@ -143,6 +143,13 @@ void LogFollower::runTick() {
     if (watch_) watch_->watch(path);
     const LogLook look = reader_.look(path);
     if (!look.readable) {
+        // Any other failed read is left for the next tick in silence (the timing application
+        // holds the file a moment); a log too large to read stays so until the operator acts.
+        if (look.newlyTooLarge)
+            view_.appendSendLog(text::fromUnicode(
+                QStringLiteral("ログファイルが %1 MB を超えているため読み込めません: %2")
+                    .arg(kMostLogFileBytes / (1024 * 1024))
+                    .arg(path)));
         view_.armTimer();
         return;
     }

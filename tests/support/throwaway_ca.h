@@ -38,6 +38,17 @@ public:
                QFile::setPermissions(path("board.key"), QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    // After make(): a second board certificate of the same CA with an RSA key (board-rsa.pem,
+    // board-rsa.key), for the key exchanges that only an RSA key allows.
+    bool makeRsa() {
+        return run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", path("board-rsa.key"),
+                    "-out", path("board-rsa.csr"), "-subj", "/CN=localhost"}) &&
+               run({"x509", "-req", "-in", path("board-rsa.csr"), "-CA", path("ca.pem"), "-CAkey",
+                    path("ca.key"), "-CAcreateserial", "-out", path("board-rsa.pem"), "-days", "2",
+                    "-extfile", path("board.ext")}) &&
+               QFile::setPermissions(path("board-rsa.key"), QFile::ReadOwner | QFile::WriteOwner);
+    }
+
     QString path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
     QString caFile() const { return path("ca.pem"); }
     QString certificateFile() const { return path("board.pem"); }

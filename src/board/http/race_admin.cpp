@@ -37,6 +37,9 @@ Answer RaceAdmin::putStartList(const HttpRequest& request) {
     auto read = readStartList(std::string_view(request.body.constData(), request.body.size()));
     if (const auto* fault = std::get_if<StartListError>(&read)) return badRequest(fault->message());
     const auto& racers = std::get<std::vector<Racer>>(read);
+    auto stored = startListRequest(race, racers);
+    if (const auto* fault = std::get_if<StartListError>(&stored))
+        return badRequest(fault->message());
     // The first rows as taken, for the operator to see that the columns were the right ones.
     QJsonArray first;
     for (std::size_t i = 0; i < racers.size() && i < kFirstRowsShown; ++i) {
@@ -47,7 +50,7 @@ Answer RaceAdmin::putStartList(const HttpRequest& request) {
                                  {"team", r.team},
                                  {"category", r.category}});
     }
-    return store(startListRequest(race, racers),
+    return store(std::get<StoredRequest>(std::move(stored)),
                  QJsonDocument(QJsonObject{{"racers", int(racers.size())}, {"first", first}})
                      .toJson(QJsonDocument::Compact));
 }
