@@ -1,0 +1,91 @@
+// Ctrl+Break and the system's end of session end the board's event loop; at the end of session
+// the system is held until the store is closed (the watch gone), since Windows ends the process
+// as soon as it is let go.
+
+#include <windows.h>
+
+#include <QTimer>
+#include <QtTest>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "board/quit_on_stop_request.h"
+
+using namespace sokuho::board;
+
+class TstQuitOnStopRequest : public QObject {
+    Q_OBJECT
+private slots:
+    void ctrlBreakEndsTheEventLoop();
+    void theEndOfSessionWaitsForTheStoreToClose();
+};
+
+namespace {
+
+// Runs the event loop until it quits; false when it had to be ended after a minute (not a time
+// limit on the quit: only that a lost request fails instead of hanging the run).
+bool eventLoopQuits() {
+    bool ended = false;
+    QTimer::singleShot(60'000, [&ended] {
+        ended = true;
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    return !ended;
+}
+
+// The process's own top-level windows: a test without a window has only the watch's.
+HWND onlyTopLevelWindow() {
+    struct Found {
+        HWND window = nullptr;
+        int count = 0;
+    } found;
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == GetCurrentProcessId()) {
+                auto* f = reinterpret_cast<Found*>(data);
+                f->window = window;
+                ++f->count;
+            }
+            return TRUE;
+        },
+        LPARAM(&found));
+    return found.count == 1 ? found.window : nullptr;
+}
+
+}  // namespace
+
+void TstQuitOnStopRequest::ctrlBreakEndsTheEventLoop() {
+    if (GetConsoleWindow() == nullptr && !AllocConsole()) QSKIP("no console to send Ctrl+Break in");
+    QuitOnStopRequest watch;
+    QTimer::singleShot(0, [] { GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0); });
+    QVERIFY(eventLoopQuits());
+}
+
+void TstQuitOnStopRequest::theEndOfSessionWaitsForTheStoreToClose() {
+    auto watch = std::make_unique<QuitOnStopRequest>();
+    const HWND window = onlyTopLevelWindow();
+    QVERIFY(window != nullptr);
+    // The system asks, then tells, from a thread of its own; it ends the process when the
+    // answer to the telling comes.
+    QCOMPARE(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP), LRESULT(TRUE));
+    std::atomic<bool> answered = false;
+    std::thread system([window, &answered] {
+        SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+        answered = true;
+    });
+    const bool quit = eventLoopQuits();
+    // The event loop has ended; the store would be closing now.
+    const bool answeredBeforeTheClose = answered;
+    watch.reset();
+    system.join();
+    QVERIFY(quit);
+    QVERIFY2(!answeredBeforeTheClose, "the end of session was let go before the store closed");
+    QVERIFY(answered);
+}
+
+QTEST_GUILESS_MAIN(TstQuitOnStopRequest)
+#include "tst_quit_on_stop_request_win.moc"
