@@ -3,7 +3,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSysInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -41,10 +41,21 @@ void TstDataFolderLock::aLockOfAProcessThatEndedIsTakenOver_data() {
     QTest::addColumn<QByteArray>("lockText");
     QTest::addColumn<int>("ageSeconds");
     QTest::addColumn<bool>("takenOver");
-    // QLockFile's own form: process id, application name, host name. A process id above every
-    // system's largest names no process that runs.
-    const QByteArray host = QSysInfo::machineHostName().toUtf8();
-    const QByteArray dead = "2147483600\nsokuho-board\n" + host + "\n";
+    // A lock as this process writes it (the host as QLockFile names it on each system), its
+    // process id put out of reach: one above every system's largest names no process that runs.
+    QByteArray dead;
+    {
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("probe.lock"));
+        QLockFile probe(path);
+        QVERIFY(probe.tryLock(0));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        dead = written.readAll();
+        const qsizetype pidEnd = dead.indexOf('\n');
+        QVERIFY(pidEnd > 0);
+        dead.replace(0, pidEnd, "2147483600");
+    }
     QTest::newRow("a board that crashed") << dead << 0 << true;
     QTest::newRow("an empty lock of before a power cut") << QByteArray() << 3600 << true;
     QTest::newRow("a torn lock of before a power cut") << QByteArray("21") << 3600 << true;

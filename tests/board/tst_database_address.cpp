@@ -64,9 +64,11 @@ void TstDatabaseAddress::aPasswordFileReadableByOthersIsRefused() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("pw with spaces\r\nsecond line\n");
     file.close();
-    QVERIFY(test::setFileReaders(file.fileName(), test::OtherReaders::None));
+    QCOMPARE(test::setFileReaders(file.fileName(), test::OtherReaders::None),
+             test::RightsSet::Done);
     QCOMPARE(readPasswordFile(file.fileName()), QStringLiteral("pw with spaces"));
-    QVERIFY(test::setFileReaders(file.fileName(), test::OtherReaders::Everyone));
+    QCOMPARE(test::setFileReaders(file.fileName(), test::OtherReaders::Everyone),
+             test::RightsSet::Done);
     QVERIFY_THROWS_EXCEPTION(Error, readPasswordFile(file.fileName()));
 }
 

@@ -38,7 +38,9 @@ void TstPrivateFile::readOnlyWhenPrivate() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("secret bytes");
     file.close();
-    QVERIFY(test::setFileReaders(path, readers));
+    const test::RightsSet set = test::setFileReaders(path, readers);
+    QVERIFY(set != test::RightsSet::Refused);
+    if (set == test::RightsSet::NotKept) QSKIP("this file system keeps no such right");
     if (read) {
         QCOMPARE(readPrivateFile(path, QStringLiteral("key file"), 6), QByteArray("secret"));
         return;

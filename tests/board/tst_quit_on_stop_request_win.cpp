@@ -35,39 +35,51 @@ bool eventLoopQuits() {
     return !ended;
 }
 
-// The process's own top-level windows: a test without a window has only the watch's.
-HWND onlyTopLevelWindow() {
-    struct Found {
-        HWND window = nullptr;
-        int count = 0;
-    } found;
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            if (process == GetCurrentProcessId()) {
-                auto* f = reinterpret_cast<Found*>(data);
-                f->window = window;
-                ++f->count;
-            }
-            return TRUE;
-        },
-        LPARAM(&found));
-    return found.count == 1 ? found.window : nullptr;
+// The watch's hidden window, by the class it registers.
+HWND watchWindow() {
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, L"SokuhoBoardStopRequest", nullptr))) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId()) return window;
+    }
+    return nullptr;
+}
+
+// Attached to a console (a window, or under Wine a terminal), which may hold no window.
+bool hasConsole() {
+    const HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (input == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(input);
+    return true;
+}
+
+// Wine without a display (the tests' usual run) makes no top-level window at all.
+bool topLevelWindowsCanBeMade() {
+    const HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                                        nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window) DestroyWindow(window);
+    return window != nullptr;
 }
 
 }  // namespace
 
 void TstQuitOnStopRequest::ctrlBreakEndsTheEventLoop() {
-    if (GetConsoleWindow() == nullptr && !AllocConsole()) QSKIP("no console to send Ctrl+Break in");
+    // Wine's GenerateConsoleCtrlEvent reaches no handler (a Ctrl+C typed in the terminal that
+    // Wine runs in does, and ends this test's loop).
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        QSKIP("Wine sends no console event to its own process");
+    if (!hasConsole() && !AllocConsole()) QSKIP("no console to send Ctrl+Break in");
     QuitOnStopRequest watch;
     QTimer::singleShot(0, [] { GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0); });
     QVERIFY(eventLoopQuits());
 }
 
 void TstQuitOnStopRequest::theEndOfSessionWaitsForTheStoreToClose() {
+    if (!topLevelWindowsCanBeMade()) QSKIP("no top-level windows here (Wine without a display)");
     auto watch = std::make_unique<QuitOnStopRequest>();
-    const HWND window = onlyTopLevelWindow();
+    const HWND window = watchWindow();
     QVERIFY(window != nullptr);
     // The system asks, then tells, from a thread of its own; it ends the process when the
     // answer to the telling comes.

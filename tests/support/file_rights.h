@@ -10,8 +10,14 @@ namespace sokuho::test {
 // and Users the file's group.
 enum class OtherReaders { None, Everyone, Users, AuthenticatedUsers };
 
-// Leaves the owner reading and writing the file and `readers` reading it. False when the
-// system refused.
-bool setFileReaders(const QString& path, OtherReaders readers);
+enum class RightsSet {
+    Done,
+    Refused,  // the system refused the change
+    NotKept,  // taken, but the file's rights read back without it: Wine keeps files' rights as
+              // Unix mode bits, which hold Everyone's but no group's
+};
+
+// Leaves the owner reading and writing the file and `readers` reading it.
+RightsSet setFileReaders(const QString& path, OtherReaders readers);
 
 }  // namespace sokuho::test

@@ -4,12 +4,12 @@
 
 namespace sokuho::test {
 
-bool setFileReaders(const QString& path, OtherReaders readers) {
+RightsSet setFileReaders(const QString& path, OtherReaders readers) {
     QFile::Permissions rights = QFile::ReadOwner | QFile::WriteOwner;
     if (readers == OtherReaders::Users) rights |= QFile::ReadGroup;
     if (readers == OtherReaders::Everyone || readers == OtherReaders::AuthenticatedUsers)
         rights |= QFile::ReadOther;
-    return QFile::setPermissions(path, rights);
+    return QFile::setPermissions(path, rights) ? RightsSet::Done : RightsSet::Refused;
 }
 
 }  // namespace sokuho::test
