@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "board/default_data_folder.h"
 #include "platform/ascii.h"
 
 namespace sokuho::board {
@@ -99,11 +100,7 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
         options.address = where->first;
         options.port = where->second;
     }
-    options.dataDir =
-        parser.isSet(data)
-            ? parser.value(data)
-            : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                  .filePath(QStringLiteral("sokuho-board"));
+    options.dataDir = parser.isSet(data) ? parser.value(data) : defaultDataFolder();
     if (parser.isSet(prefix)) {
         QByteArray p = parser.value(prefix).toUtf8();
         if (!p.startsWith('/')) p.prepend('/');
