@@ -18,7 +18,7 @@ void BudgetPlace::release() {
 }
 
 BoundedTcpServer::BoundedTcpServer(ConnectionBudget budget, RequestLimits limits, QObject* parent)
-    : QTcpServer(parent), budget_(budget), limits_(limits), refusals_(60'000, this) {}
+    : QTcpServer(parent), budget_(budget), limits_(limits) {}
 
 bool BoundedTcpServer::makeLoopbackRoom() {
     std::erase_if(loopbackConnections_,

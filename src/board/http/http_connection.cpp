@@ -72,7 +72,8 @@ void HttpConnection::readRequests() {
     reading_ = true;
     while (socket_ && !closing_ && !upgrade_ && waiting_.size() < kMostWaiting) {
         if (inputAt_ == input_.size()) {
-            input_ = socket_->read(kReadAhead);
+            // What is there, not a buffer of the most: most requests are a few hundred bytes.
+            input_ = socket_->read(std::min(socket_->bytesAvailable(), kReadAhead));
             inputAt_ = 0;
             if (input_.isEmpty()) break;
         }
