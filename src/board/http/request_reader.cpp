@@ -111,6 +111,12 @@ struct RequestReader::Callbacks {
         if (c.head) c.request.method = Method::Get;
         splitTarget(r.target_, c.request);
         r.target_.clear();
+        // Only a path or an absolute URL names something of the board's ("*" and a bare
+        // authority are for OPTIONS and CONNECT to a proxy).
+        if (!c.request.path.startsWith('/')) {
+            r.fault_ = textAnswer(Status::BadRequest, "400 a request target is a path");
+            return -1;
+        }
         // Only a WebSocket may change the protocol; any other upgrade is read as plain HTTP.
         c.webSocket = p->upgrade && c.request.method == Method::Get && !c.head &&
                       hasToken(c.request.header("Upgrade"), "websocket");

@@ -194,6 +194,11 @@ void TstBoardFraming::framesAsRfc9112Says_data() {
                "Content-Length : 5\r\n\r\nhello") +
                report
         << QByteArray("400") << true << false;
+    QTest::newRow("a target that is no path: 400")
+        << QByteArray(
+               "GET *zefa/pravelon.php?tcode=AL2026121501&zek=1 HTTP/1.1\r\n"
+               "Host: 127.0.0.1\r\n\r\n")
+        << QByteArray("400") << true << false;
     QTest::newRow("a pipelined flood of 2,500 GETs (110 KiB): answered one by one")
         << (get + "\r\n").repeated(2500) << QByteArray("200 ").repeated(2500).trimmed() << false
         << false;
