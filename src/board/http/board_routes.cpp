@@ -6,7 +6,7 @@ namespace sokuho::board {
 
 namespace {
 
-using enum QHttpServerRequest::Method;
+using enum Method;
 
 void noSuchScript(const HttpRequest&, const Reply& reply) {
     reply(textAnswer(Status::NotFound, "404 no such script"));
@@ -84,7 +84,8 @@ std::optional<Answer> BoardRoutes::targetRefusal(const HttpRequest& request) con
     const qsizetype target =
         request.path.size() + (request.query.isNull() ? 0 : 1 + request.query.size());
     if (target > config_.limits.maxTarget)
-        return textAnswer(Status::UriTooLong, "414 request target over 8 KiB");
+        return textAnswer(Status::UriTooLong,
+                          "414 request target over " + sizeText(config_.limits.maxTarget));
     return access_.misdirected(request);
 }
 
