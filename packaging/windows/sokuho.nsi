@@ -25,6 +25,8 @@ ShowUninstDetails show
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+; The installation's details stay on screen until the operator goes on.
+!define MUI_FINISHPAGE_NOAUTOCLOSE
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "$(StartNow)"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartUploader
@@ -75,7 +77,9 @@ SectionEnd
 Section "-uploader"
     SetOutPath "$INSTDIR"
     File "${STAGE}/sokuho.exe"
-    ; The program starts in its own folder, where it writes the text message's file.
+    ; The program starts in its own folder, where it writes the text message's file. The menu's
+    ; folder may not be there yet in a new profile.
+    CreateDirectory "$SMPROGRAMS"
     CreateShortCut "${SHORTCUT}" "$INSTDIR\sokuho.exe"
 SectionEnd
 

@@ -3,8 +3,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLockFile>
 #include <QSignalSpy>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -86,14 +86,20 @@ void TestSingleWindow::nextStartAfterTheFirstEnded() {
         QVERIFY(first.claim());
     }
     if (crashed) {
-        // The lock as a start that died holding it leaves it: it names a process that no longer
-        // runs (no system gives out this number).
+        // The lock as a start that died holding it leaves it: written as the system's lock
+        // writes it, but naming a process that no longer runs (no system gives out this number).
         SingleWindow dead(folder.path(), kSettings);
+        QLockFile held(dead.lockFile());
+        QVERIFY(held.tryLock(0));
         QFile lock(dead.lockFile());
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = lock.readAll().split('\n');
+        lock.close();
+        held.unlock();
+        QCOMPARE(lines.value(0), QByteArray::number(QCoreApplication::applicationPid()));
+        lines[0] = "4194305";
         QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(QStringLiteral("4194305\n%1\n%2\n")
-                       .arg(QCoreApplication::applicationName(), QSysInfo::machineHostName())
-                       .toUtf8());
+        lock.write(lines.join('\n'));
     }
 
     SingleWindow next(folder.path(), kSettings);

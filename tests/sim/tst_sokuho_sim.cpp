@@ -88,10 +88,12 @@ private slots:
         const Run run = runSim({QStringLiteral("--help")});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.startsWith("Usage: "), run.out.constData());
-        // The default folder as this system writes it, not the other system's way of saying it.
+        // The default folder as this system writes it, not the other system's way of saying it
+        // (the help wraps its lines at blanks, such as the one in "ZEFA Apli").
         const QString folder =
             QFileInfo(defaultLogPath(Category::Alpine, QDateTime::currentDateTime())).path();
-        QVERIFY2(run.out.contains(QDir::toNativeSeparators(folder).toUtf8()), run.out.constData());
+        const QString help = QString::fromUtf8(run.out).simplified();
+        QVERIFY2(help.contains(QDir::toNativeSeparators(folder)), qPrintable(help.right(300)));
     }
 };
 

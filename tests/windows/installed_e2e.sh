@@ -70,21 +70,16 @@ done
 say "installed silently into $win_dir; uninstaller registered: $uninstall"
 
 # ---- 2. the board, the relay, the settings ------------------------------------------------------
-# The race goes over HTTPS, to a board whose certificate a throwaway authority signed: the
-# settings file names the authority's certificate as TrustedCertificate.
+# The race goes over HTTPS, to a venue board with a certificate of its own, which the settings
+# file names as TrustedCertificate. (Wine's certificate chains do not take an authority that is
+# trusted only by the program, so the authority's case is the Linux tests'.)
 mkdir -p "$tmp/tls"
-printf '%s\n' basicConstraints=CA:FALSE keyUsage=critical,digitalSignature,keyEncipherment \
-    extendedKeyUsage=serverAuth subjectAltName=IP:127.0.0.1 >"$tmp/tls/board.ext"
-tls_quiet() { openssl "$@" >>"$tmp/tls/openssl.log" 2>&1 || fail "openssl $1 failed: $(cat "$tmp/tls/openssl.log")"; }
-tls_quiet req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tmp/tls/ca.key" \
-    -out "$tmp/tls/ca.pem" -days 2 -subj "/CN=Sokuho end-to-end authority" \
-    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign
-tls_quiet req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tmp/tls/board.key" \
-    -out "$tmp/tls/board.csr" -subj /CN=127.0.0.1
-tls_quiet x509 -req -in "$tmp/tls/board.csr" -CA "$tmp/tls/ca.pem" -CAkey "$tmp/tls/ca.key" -set_serial 2 \
-    -days 2 -extfile "$tmp/tls/board.ext" -out "$tmp/tls/board.pem"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tmp/tls/board.key" \
+    -out "$tmp/tls/board.pem" -days 2 -subj /CN=venue -addext subjectAltName=IP:127.0.0.1 \
+    >"$tmp/tls/openssl.log" 2>&1 || fail "openssl failed: $(cat "$tmp/tls/openssl.log")"
+cp "$tmp/tls/board.pem" "$tmp/tls/ca.pem"
 export E2E_CA_FILE=$tmp/tls/ca.pem
-trusted_win='C:\ZEFA Apli\Alpine\board-ca.pem'
+trusted_win='C:\ZEFA Apli\Alpine\venue-board.pem'
 
 spawn board "$board_exe" --listen 127.0.0.1:0 --data "$tmp/board" --tls-cert "$tmp/tls/board.pem" \
     --tls-key "$tmp/tls/board.key"
@@ -114,7 +109,7 @@ write_ini() {
         "TargetURL=http://127.0.0.1:$relay_port/zefa/" '' '[Message]' "Mess1=$mess1" \
         Mess{2..8}= '' '[Follow]' 'SendLastLineAfter=1' '' '[Link]' "TrustedCertificate=$trusted_win" |
         iconv -f UTF-8 -t CP932 >"$1/drive_c/ZEFA Apli/Alpine/Pravelon.ini"
-    cp "$tmp/tls/ca.pem" "$1/drive_c/ZEFA Apli/Alpine/board-ca.pem"
+    cp "$tmp/tls/ca.pem" "$1/drive_c/ZEFA Apli/Alpine/venue-board.pem"
 }
 write_ini "$WINEPREFIX"
 cp "$WINEPREFIX/drive_c/ZEFA Apli/Alpine/Pravelon.ini" "$tmp/Pravelon-before.ini"
