@@ -1,5 +1,6 @@
 #include "upload/log_follower.h"
 
+#include <QDir>
 #include <QScopeGuard>
 #include <algorithm>
 #include <exception>
@@ -68,7 +69,9 @@ void LogFollower::followFile(const QString& localPath) {
     saveMemory();
     ++fileChoices_;
     followedLocal_ = localPath;
-    followedShown_ = text::fromUnicode(localPath);
+    // Shown as the system writes paths (C:\ZEFA Apli\... on Windows); the file is read by the
+    // path as chosen.
+    followedShown_ = text::fromUnicode(QDir::toNativeSeparators(localPath));
     view_.setLogFilePath(followedShown_);
     nextLine_ = 0;
     memory_.start(localPath);
