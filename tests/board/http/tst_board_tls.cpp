@@ -17,7 +17,7 @@
 
 #include "support/board_process.h"
 #include "support/race_script.h"
-#include "support/throwaway_ca.h"
+#include "support/temp_tls_certificates.h"
 
 using namespace sokuho;
 using sokuho::test::BoardProcess;
@@ -39,24 +39,29 @@ private:
     int get(const QString& url, QByteArray* body = nullptr);
 
     QTemporaryDir dir_;
-    test::ThrowawayCa ca_;
+    test::TempTlsCertificates ca_;
+    test::TempTlsCertificates::Server ec_, rsa_;
     std::unique_ptr<BoardProcess> board_;
     std::unique_ptr<BoardProcess> rsaBoard_;  // the same, with an RSA key
     QNetworkAccessManager network_;
 };
 
 void TstBoardTls::initTestCase() {
-    QVERIFY2(ca_.make(dir_.path()), qPrintable(ca_.failure));
+    QVERIFY2(ca_.ok(), qPrintable(ca_.error()));
+    const QString names = QStringLiteral("IP:127.0.0.1,DNS:localhost");
+    ec_ = ca_.server(QStringLiteral("board"), names);
+    QVERIFY2(!ec_.certificateFile.isEmpty(), qPrintable(ca_.error()));
     network_.setProxy(QNetworkProxy::NoProxy);
     board_ = std::make_unique<BoardProcess>(dir_.filePath(QStringLiteral("data")));
     board_->setTls(trusting());
-    QVERIFY2(board_->start({"--tls-cert", ca_.certificateFile(), "--tls-key", ca_.keyFile()}),
+    QVERIFY2(board_->start({"--tls-cert", ec_.certificateFile, "--tls-key", ec_.keyFile}),
              qPrintable(board_->failure));
     QVERIFY2(board_->origin().starts_with("https://"), board_->origin().c_str());
-    QVERIFY2(ca_.makeRsa(), qPrintable(ca_.failure));
+    rsa_ =
+        ca_.server(QStringLiteral("board-rsa"), names, false, test::TempTlsCertificates::Key::Rsa);
+    QVERIFY2(!rsa_.certificateFile.isEmpty(), qPrintable(ca_.error()));
     rsaBoard_ = std::make_unique<BoardProcess>(dir_.filePath(QStringLiteral("rsa")));
-    QVERIFY2(rsaBoard_->start(
-                 {"--tls-cert", ca_.path("board-rsa.pem"), "--tls-key", ca_.path("board-rsa.key")}),
+    QVERIFY2(rsaBoard_->start({"--tls-cert", rsa_.certificateFile, "--tls-key", rsa_.keyFile}),
              qPrintable(rsaBoard_->failure));
 }
 
@@ -190,11 +195,11 @@ void TstBoardTls::onlyForwardSecretAeadSuitesAreTaken() {
 
 void TstBoardTls::aKeyFileOthersMayReadIsRefused() {
     const QString open = dir_.filePath(QStringLiteral("open.key"));
-    QVERIFY(QFile::copy(ca_.keyFile(), open));
+    QVERIFY(QFile::copy(ec_.keyFile, open));
     QVERIFY(QFile::setPermissions(
         open, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     BoardProcess second(dir_.filePath(QStringLiteral("other")));
-    QVERIFY(!second.start({"--tls-cert", ca_.certificateFile(), "--tls-key", open}));
+    QVERIFY(!second.start({"--tls-cert", ec_.certificateFile, "--tls-key", open}));
     QCOMPARE(second.process().state(), QProcess::NotRunning);
     QCOMPARE(second.process().exitCode(), 2);
     QVERIFY2(second.failure.contains(QLatin1String("may be read by others")),
