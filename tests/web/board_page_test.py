@@ -11,6 +11,10 @@ small race the way the uploader does, and drives headless Chromium through WebDr
 - a start list and a title given while the page is open: names and teams in the rows and the
   boxes, the title in the chooser, a class's view with its own ranks, the search as one types, a
   followed racer first, markup in a name shown as text;
+- the race office: the run's phase in a band (非公式 with the protest time counting down, a
+  correction marked 訂正, 抗議審議中, 正式, 速報 on a run not posted), and the second run's start
+  order as a view of its own (a tie at the last reversed place, higher bib first; the next
+  starter marked; a DSQ left out; a name made of markup shown as text);
 - the rules of which race and run the page shows, case by case on its own module;
 - the browser reports no error (a Content-Security-Policy violation would be one).
 
@@ -18,6 +22,7 @@ Everything it starts is stopped on every way out, and the whole run is bounded i
 """
 
 import os
+import re
 import sys
 
 from selenium.common.exceptions import NoAlertPresentException
@@ -105,6 +110,59 @@ def check_names(driver, board):
     wait_for(driver, PUSH_SECONDS, "the ranking order again", lambda d: ranking(d)[0][1] == "009")
 
 
+def phase_band(driver):
+    return driver.execute_script(
+        "const band = document.getElementById('phase');"
+        "return band.hidden ? null : [document.getElementById('phase-label').textContent,"
+        " document.getElementById('phase-detail').textContent];")
+
+
+def put_phase(board, phase):
+    board.put(f"api/races/{RACE}/runs/1/phase", ('{"phase": "%s"}' % phase).encode(),
+              "application/json")
+
+
+def check_race_office(driver, board):
+    # Posted: 非公式 with the clock counting down from 15 minutes.
+    put_phase(board, "unofficial")
+    wait_for(driver, PUSH_SECONDS, "the run posted, the protest clock running",
+             lambda d: (phase_band(d) or [""])[0] == "非公式"
+             and re.fullmatch(r"抗議受付 残り 1[45]:\d\d", phase_band(d)[1]))
+    # A DSQ after posting: the row is marked.
+    board.report("zek=002&status=DNQRF-1&run=1")
+    wait_for(driver, PUSH_SECONDS, "the corrected row marked",
+             lambda d: d.execute_script(
+                 "const tr = document.querySelector('#out tr[data-bib=\"002\"]');"
+                 "return !!tr && !!tr.querySelector('.corrected-mark');"))
+    put_phase(board, "protest")
+    wait_for(driver, PUSH_SECONDS, "抗議審議中",
+             lambda d: (phase_band(d) or [""])[0] == "抗議審議中")
+    put_phase(board, "official")
+    wait_for(driver, PUSH_SECONDS, "正式", lambda d: (phase_band(d) or [""])[0] == "正式")
+
+    # The start order: the best 3 reversed with the racer tied at 3rd, higher bib first; the DSQ
+    # (002) and the run-1 DNS, DNF, DSQ not in it.
+    board.put(f"api/races/{RACE}", b'{"reverse": 3}', "application/json")
+    # Clicked from the page itself: the settings' notice redraws the buttons meanwhile.
+    driver.execute_script("document.querySelector('#run-choice button[data-order]').click();")
+    wait_for(driver, PUSH_SECONDS, "the start order",
+             lambda d: [r[1] for r in cell_texts(d, "#ranked tr")] ==
+             ["006次", "005", "003", "009", "001"])
+    check(cell_texts(driver, "#ranking-head") == [["順", "ゼッケン", "氏名・所属", "1本目順位", "1本目"]],
+          f"start order heads {cell_texts(driver, '#ranking-head')}")
+    check(driver.execute_script(
+        "return document.querySelector('#ranked tr.is-next').dataset.bib") == "006",
+          "the next starter is marked")
+    name = driver.execute_script(
+        "return document.querySelector('#ranked tr[data-bib=\"006\"] .racer-name').textContent")
+    check(name == MARKUP_NAME and driver.execute_script(
+        "return document.querySelectorAll('img').length") == 0, "a name made an element")
+    check(phase_band(driver) is None, "the phase band stays on the start order")
+    driver.execute_script("document.querySelector('#run-choice button[data-run=\"1\"]').click();")
+    wait_for(driver, PUSH_SECONDS, "the run's table again",
+             lambda d: len(ranking(d)) == 5 and (phase_band(d) or [""])[0] == "正式")
+
+
 def statuses(driver):
     return [row[0] for row in cell_texts(driver, "#out tr")]
 
@@ -178,6 +236,7 @@ def run(args, workdir):
                  lambda d: not d.find_element(By.ID, "ticker").is_displayed())
 
         check_names(driver, board)
+        check_race_office(driver, board)
 
         # The page follows the designated race and run when the desk changes it.
         board.report("zek=009&status=START-2&run=2")
@@ -194,6 +253,7 @@ def run(args, workdir):
         # board made them.
         check(cell_texts(driver, "#ranking-head") == [SECOND_RUN_HEADS],
               f"second run heads {cell_texts(driver, '#ranking-head')}")
+        check((phase_band(driver) or [""])[0] == "速報", f"run 2 is live: {phase_band(driver)}")
         board.report("zek=009&st1=&st2= 1:00.01&ttime= 1:00.01&fl=F&run=2&status=FINISH2")
         wait_for(driver, PUSH_SECONDS, "bib 009 ranked in the second run",
                  lambda d: ranking(d) == [["1", "009", "59.99", "1:00.01", "2:00.00", ""]])
@@ -202,7 +262,7 @@ def run(args, workdir):
 
         check_no_browser_errors(driver)
         print("ok: ranking, DNS/DNF/DSQ, live update, markup message, names, class view, search, "
-              "follow list, second run, view choice, no browser errors")
+              "follow list, race office, second run, view choice, no browser errors")
 
 
 if __name__ == "__main__":

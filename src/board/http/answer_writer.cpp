@@ -32,6 +32,8 @@ QByteArray reasonPhrase(Status status) {
             return "Not Found";
         case Status::MethodNotAllowed:
             return "Method Not Allowed";
+        case Status::Conflict:
+            return "Conflict";
         case Status::PayloadTooLarge:
             return "Payload Too Large";
         case Status::UriTooLong:

@@ -63,12 +63,15 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     for (const bool p : {true, false}) {
     routes_.add(Get,        operatorPath("admin", p),                         Operator, adminPage);
     routes_.add(Put,        operatorPath("api/races/{race}/start-list", p),   Operator, write(&RaceAdmin::putStartList));
-    routes_.add(Put,        operatorPath("api/races/{race}", p),              Operator, write(&RaceAdmin::putTitle));
+    routes_.add(Put,        operatorPath("api/races/{race}", p),              Operator, write(&RaceAdmin::putRace));
+    routes_.add(Put,        operatorPath("api/races/{race}/runs/{run}/phase", p), Operator, write(&RaceAdmin::putPhase));
     }
     routes_.add(Get,        config_.prefix + "api/races",       Operator, read(&ReadApi::races));
     routes_.add(Get,        config_.prefix + "api/feed",        Operator, read(&ReadApi::feed));
     routes_.add(kAnyMethod, config_.prefix + "*",               Ingest, noSuchScript);
     routes_.add(Get,        "/api/races",                       Public, read(&ReadApi::races));
+    routes_.add(Get,        "/api/races/{race}/runs/2/start-order.csv", Public, read(&ReadApi::startOrderCsv));
+    routes_.add(Get,        "/api/races/{race}/runs/2/start-order", Public, read(&ReadApi::startOrder));
     routes_.add(Get,        "/api/races/{race}/runs/{run}.csv", Public, read(&ReadApi::runCsv));
     routes_.add(Get,        "/api/races/{race}/runs/{run}",     Public, read(&ReadApi::run));
     routes_.add(Get,        "/api/message",                     Public, read(&ReadApi::message));

@@ -41,6 +41,7 @@ enum class Status {
     Forbidden = 403,
     NotFound = 404,
     MethodNotAllowed = 405,
+    Conflict = 409,
     PayloadTooLarge = 413,
     UriTooLong = 414,
     MisdirectedRequest = 421,

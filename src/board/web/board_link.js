@@ -14,6 +14,11 @@ export function runUrl(view) {
   return `api/races/${encodeURIComponent(view.race)}/runs/${encodeURIComponent(view.run)}`;
 }
 
+// The second run's start order of a race.
+export function startOrderUrl(race) {
+  return `api/races/${encodeURIComponent(race)}/runs/2/start-order`;
+}
+
 // GET with the ETag of what we hold; null when the body has not changed. A failed answer throws
 // an Error with its status.
 export async function fetchJson(url) {
