@@ -22,7 +22,7 @@ using namespace sokuho::board;
 
 namespace {
 
-using enum QHttpServerRequest::Method;
+using enum Method;
 
 const QString kRace = QString::fromStdString(test::kRaceCode);
 
