@@ -63,13 +63,18 @@ QByteArray writtenAnswer(const Answer& answer, bool head, bool closeAfter) {
         .append(' ')
         .append(reasonPhrase(answer.status))
         .append("\r\n");
-    line("Content-Type", answer.contentType);
-    line("Content-Length", QByteArray::number(answer.body.size()));
+    // An interim answer (the switch to the WebSocket) has no content of its own, and its
+    // connection goes on with another protocol.
+    const bool interim = int(answer.status) < 200;
+    if (!interim) {
+        line("Content-Type", answer.contentType);
+        line("Content-Length", QByteArray::number(answer.body.size()));
+    }
     for (const auto& [name, value] : kEveryAnswer) line(name, value);
     for (const auto& [name, value] : answer.headers) line(name, value);
-    if (closeAfter) line("Connection", "close");
+    if (closeAfter && !interim) line("Connection", "close");
     out.append("\r\n");
-    if (!head) out.append(answer.body);
+    if (!head && !interim) out.append(answer.body);
     return out;
 }
 

@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "board/http/answer_writer.h"
+
 namespace sokuho::board {
 
 QByteArray handshakeAccept(QByteArrayView key) {
@@ -37,12 +39,12 @@ QByteArray serverFrame(Opcode opcode, QByteArrayView payload) {
 LiveSocket::LiveSocket(QTcpSocket* socket) : QObject(socket), socket_(socket) {}
 
 void LiveSocket::start(QByteArrayView key, const QByteArray& after) {
-    socket_->write(
-        "HTTP/1.1 101 Switching Protocols\r\n"
-        "Upgrade: websocket\r\n"
-        "Connection: Upgrade\r\n"
-        "Sec-WebSocket-Accept: " +
-        handshakeAccept(key) + "\r\n\r\n");
+    Answer switched;
+    switched.status = Status::SwitchingProtocols;
+    switched.headers = {{"Upgrade", "websocket"},
+                        {"Connection", "Upgrade"},
+                        {"Sec-WebSocket-Accept", handshakeAccept(key)}};
+    socket_->write(writtenAnswer(switched));
     connect(socket_, &QTcpSocket::readyRead, this, &LiveSocket::onReadyRead);
     // A viewer that leaves takes its socket with it, whoever else knew of the socket.
     connect(socket_, &QTcpSocket::disconnected, socket_, &QObject::deleteLater);
