@@ -1,12 +1,15 @@
 // The results page: what it holds of the board, which run it shows, and what sets it going. The
 // parts: board_link (requests and the live notices), view_choice (which race and run), render (the
 // page itself), run_columns (a run's table), clocks (the board's time and what ticks by it),
-// elements (the page's elements by id). No build step: the browser loads them as they stand.
+// elements (the page's elements by id), link_state (what the page says of its link), sw.js (the
+// offline copy, on secure origins). No build step: the browser loads them as they stand, every one
+// named in index.html so that it asks for all of them at once.
 
-import { fetchJson, followBoard, forgetBody, loader, runUrl } from "./board_link.js";
+import { fetchJson, followBoard, forgetBody, link, loader, runUrl } from "./board_link.js";
 import { startClocks } from "./clocks.js";
 import { el } from "./elements.js";
 import { toggleFollow } from "./follows.js";
+import { staleAfterFrom } from "./link_state.js";
 import * as page from "./render.js";
 import { ViewChoice, hashOf, sameView, viewFromHash } from "./view_choice.js";
 
@@ -147,9 +150,16 @@ function start() {
   wireControls();
   renderChooser();
   renderRun();
-  page.showLink("wait");
+  const showLink = () => page.showLink(link.shown(Date.now()));
+  showLink();
   loadAll();
-  followBoard({ refresh: loadAll, onNotice, onLink: page.showLink });
+  followBoard({
+    refresh: loadAll,
+    onNotice,
+    onLinkChange: showLink,
+    staleAfterMs: staleAfterFrom(location.search),
+  });
+  keepOfflineCopy();
 
   startClocks();
   if (screenMode) {
@@ -159,6 +169,17 @@ function start() {
     }, SCREEN_VIEW_MS);
     setInterval(page.turnPage, SCREEN_PAGE_MS);
   }
+}
+
+// Where the browser allows a service worker (a secure origin), it keeps the page and its last
+// answers for a visit without network. Once it controls the page, the page asks again, so that
+// the worker sees (and keeps) what the page holds.
+function keepOfflineCopy() {
+  if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+  navigator.serviceWorker.addEventListener("controllerchange", loadAll);
+  navigator.serviceWorker.register("sw.js", { type: "module" }).catch(() => {
+    // Without it the page works as on plain http.
+  });
 }
 
 start();
