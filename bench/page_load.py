@@ -13,8 +13,12 @@ the bytes on the wire both ways (headers, bodies, WebSocket frames), whatever se
 - updates: with the page open, the second run is sent line by line at the race's pace and the
   bytes moved are divided by the run's finishers (notices and the fetches they cause).
 
-The service worker is bypassed (Network.setBypassServiceWorker), as on a venue's plain http
-address, where the browser does not run it.
+Two origins: `http://venue.test:PORT/`, a name that Chromium maps to 127.0.0.1
+(--host-resolver-rules) and that, like a venue's address on plain http, is no secure origin, so
+the page runs without its service worker; and `http://127.0.0.1:PORT/`, a secure origin to the
+browser, as https is, where the service worker is registered after the first load (its own
+fetches are counted by the relay but not slowed by the emulation, which does not reach workers).
+The second run is measured on the venue's origin.
 """
 
 import argparse
@@ -30,6 +34,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import page_rig as rig  # noqa: E402  the board, the relay and the browser of the page tests
 
 RACE = rig.RACE
+VENUE = "venue.test"
 
 SHOWN_AT = """
 new MutationObserver((changes, observer) => {
@@ -85,7 +90,6 @@ def emulate(driver, args):
     driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
         "offline": False, "latency": args.rtt_ms, "downloadThroughput": bytes_per_second,
         "uploadThroughput": bytes_per_second})
-    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": SHOWN_AT})
 
 
@@ -113,7 +117,7 @@ def line(name, results):
 
 def run(args, workdir):
     lines, start_list = race_lines(args.sim, args.racers, workdir)
-    board = rig.Board(args.board, os.path.join(workdir, "data"))
+    board = rig.Board(args.board, os.path.join(workdir, "data"), extra=["--public-name", VENUE])
     relay = rig.LinkProxy(board.port)
     drivers = []
     try:
@@ -131,24 +135,35 @@ def run(args, workdir):
               f"{run1_json / 1000:.1f} kB); network {args.kbit} kbit/s each way, "
               f"{args.rtt_ms} ms round trip")
 
-        first, again = [], []
-        for i in range(args.runs):
-            profile = os.path.join(workdir, f"profile{i}")
-            os.makedirs(profile)
-            driver = rig.start_chromium(args, profile)
-            drivers.append(driver)
-            driver.relay = relay
-            emulate(driver, args)
-            first.append(shown_after(driver, lambda: driver.get(relay.base())))
-            again.append(shown_after(driver, driver.refresh))
-            if i + 1 < args.runs:
+        origins = [("venue", f"http://{VENUE}:{relay.port}/"), ("secure", relay.base())]
+        for origin, address in origins if "load" in args.parts else []:
+            first, again = [], []
+            for i in range(args.runs):
+                profile = os.path.join(workdir, f"profile-{origin}{i}")
+                os.makedirs(profile)
+                driver = rig.start_chromium(
+                    args, profile, [f"--host-resolver-rules=MAP {VENUE} 127.0.0.1"])
+                drivers.append(driver)
+                driver.relay = relay
+                emulate(driver, args)
+                first.append(shown_after(driver, lambda: driver.get(address)))
+                again.append(shown_after(driver, driver.refresh))
                 driver.quit()
                 drivers.remove(driver)
-        line("first load", first)
-        line("reload", again)
+            print(f"{origin} origin ({address}):")
+            line("first load", first)
+            line("reload", again)
+        if "updates" not in args.parts:
+            return
 
-        # The second run at the race's pace, the last page open and live.
-        driver = drivers[-1]
+        # The second run at the race's pace, a page on the venue's origin open and live.
+        profile = os.path.join(workdir, "profile-updates")
+        os.makedirs(profile)
+        driver = rig.start_chromium(args, profile, [f"--host-resolver-rules=MAP {VENUE} 127.0.0.1"])
+        drivers.append(driver)
+        driver.relay = relay
+        emulate(driver, args)
+        driver.get(origins[0][1])
         rig.wait_for(driver, 30, "the page live",
                      lambda d: d.execute_script(
                          "return document.getElementById('link').textContent") == "ライブ")
@@ -191,6 +206,7 @@ def main():
     parser.add_argument("--pace", type=float, default=1.2, help="seconds between two lines")
     parser.add_argument("--kbit", type=float, default=400)
     parser.add_argument("--rtt-ms", type=float, default=400)
+    parser.add_argument("--parts", default="load,updates", help="load, updates or both")
     args = parser.parse_args()
     workdir = tempfile.mkdtemp(prefix="page-bench-")
     try:

@@ -3,6 +3,7 @@
 # and a 400 ms round trip against a board on 127.0.0.1, first load, reload and the bytes per
 # finisher during a simulated race. Only loopback, on ports opened here, bounded in time.
 #   RACERS=30 PACE=0.8 RUNS=1 scripts/bench-page.sh     a shorter run
+#   PARTS=load scripts/bench-page.sh                     the loads only (or PARTS=updates)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -16,4 +17,5 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 echo "date: $(date -u '+%Y-%m-%d %H:%M UTC'), load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 exec /usr/bin/python3 bench/page_load.py --board "$dir/src/board/http/sokuho-board" \
     --sim "$dir/sokuho-sim" --racers "${RACERS:-60}" --runs "${RUNS:-3}" --pace "${PACE:-1.2}" \
+    --parts "${PARTS:-load,updates}" \
     "$@"

@@ -170,7 +170,7 @@ def check_stale_link(driver, board):
         driver.get(relay.base() + f"?stale={STALE_SECONDS}")
         wait_for(driver, 15, "the page live through the relay",
                  lambda d: link_shown(d)["link"] == "ライブ" and len(ranking(d)) == 1)
-        # Once the service worker of this origin took the page over, the page asked again.
+        # The page's own requests done, and this origin's service worker in charge.
         wait_for(driver, 15, "the page's requests done", lambda d: d.execute_async_script(
             "const done = arguments[arguments.length - 1];"
             "const count = () => performance.getEntriesByType('resource').length;"

@@ -172,13 +172,17 @@ function start() {
 }
 
 // Where the browser allows a service worker (a secure origin), it keeps the page and its last
-// answers for a visit without network. Once it controls the page, the page asks again, so that
-// the worker sees (and keeps) what the page holds.
+// answers for a visit without network. Registered once the page has loaded, so that on a weak
+// link its first fetches do not compete with the page's own, and find them in the browser's
+// cache. A new worker in charge (the first, or one with a new, empty cache) has the page ask
+// again, so that it sees and keeps what the page holds.
 function keepOfflineCopy() {
   if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
   navigator.serviceWorker.addEventListener("controllerchange", loadAll);
-  navigator.serviceWorker.register("sw.js", { type: "module" }).catch(() => {
-    // Without it the page works as on plain http.
+  window.addEventListener("load", () => {
+    navigator.serviceWorker.register("sw.js", { type: "module" }).catch(() => {
+      // Without it the page works as on plain http.
+    });
   });
 }
 
