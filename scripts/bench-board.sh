@@ -11,10 +11,13 @@
 # PARTS picks them (default "viewers reads pg"; "tls" is the fourth):
 #   VIEWERS=500 WRK_SECONDS=5 scripts/bench-board.sh     a shorter run
 #   PARTS="viewers tls" scripts/bench-board.sh           plain against TLS
+# VS_BOARD=PROGRAM runs the viewers and the reads on that build of sokuho-board too, before this
+# tree's, in the same run ("before" and "after" a change):
+#   VS_BOARD=/tmp/old/build/src/board/http/sokuho-board PARTS="viewers reads" scripts/bench-board.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 parts=" ${PARTS:-viewers reads pg} "
-extra="libssl-dev openssl"  # the viewers' TLS, and the throwaway certificates
+extra="libssl-dev openssl curl"  # the viewers' TLS, the throwaway certificates, the checks
 [[ $parts == *" reads "* ]] && extra+=" wrk nginx-light"
 SOKUHO_EXTRA_PKGS="$extra" bash scripts/deps.sh
 dir=${SOKUHO_BUILD_DIR:-build}
@@ -22,7 +25,11 @@ if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOKUHO_WERROR=ON >/dev/null
 fi
 cmake --build "$dir" --target sokuho-board board_viewers -- --quiet | { grep -v "^ninja: no work to do.$" || true; }
-board="$PWD/$dir/src/board/http/sokuho-board"
+this_board="$PWD/$dir/src/board/http/sokuho-board"
+board=$this_board
+# Each build the viewers and the reads are measured on: NAME=PROGRAM.
+builds=("now=$this_board")
+[ -n "${VS_BOARD:-}" ] && builds=("before=$(realpath "$VS_BOARD")" "now=$this_board")
 load="$PWD/bench/board_load.py"
 viewers=${VIEWERS:-2000}
 seconds=${WRK_SECONDS:-10}
@@ -66,9 +73,13 @@ viewers_run() {
 }
 
 if [[ $parts == *" viewers "* ]]; then
-echo
-echo "== $viewers WebSocket viewers on one board (SQLite) =="
-viewers_run viewers
+for b in "${builds[@]}"; do
+    board=${b#*=}
+    echo
+    echo "== $viewers WebSocket viewers on one board (SQLite), build '${b%%=*}' =="
+    viewers_run "viewers-${b%%=*}"
+done
+board=$this_board
 fi
 
 if [[ $parts == *" tls "* ]]; then
@@ -79,13 +90,17 @@ viewers_run tls --tls-cert "$tmp/tls/board.pem" --tls-key "$tmp/tls/board.key" \
     -- --tls-ca "$tmp/tls/ca.pem"
 fi
 
-if [ -f "$tmp/viewers.json" ] || [ -f "$tmp/tls.json" ]; then
+columns=()
+for b in "${builds[@]}"; do columns+=("${b%%=*}:$tmp/viewers-${b%%=*}.json"); done
+columns+=("TLS:$tmp/tls.json")
+if ls "$tmp"/viewers-*.json "$tmp/tls.json" >/dev/null 2>&1; then
 echo
 echo "== side by side =="
-python3 - "$tmp/viewers.json" "$tmp/tls.json" "$viewers" <<'PY'
+python3 - "$viewers" "${columns[@]}" <<'PY'
 import json, os, sys
-runs = [json.load(open(f)) if os.path.exists(f) else None for f in sys.argv[1:3]]
-viewers = sys.argv[3]
+viewers = sys.argv[1]
+columns = [c.split(":", 1) for c in sys.argv[2:]]
+columns = [(name, json.load(open(f))) for name, f in columns if os.path.exists(f)]
 rows = [("ingest p99, no viewer", "ingest_idle_p99", "ms"),
         ("ingest p99, %s viewers" % viewers, "ingest_viewers_p99", "ms"),
         ("notice p95, %s viewers" % viewers, "notice_p95", "ms"),
@@ -93,35 +108,39 @@ rows = [("ingest p99, no viewer", "ingest_idle_p99", "ms"),
         ("board RSS, %s viewers" % viewers, "rss_viewers_mb", "MB"),
         ("board RSS peak", "rss_peak_mb", "MB"),
         ("viewers connected in", "connect_s", "s")]
-cell = lambda run, key, unit: "%10s" % ("-" if run is None else "%.1f %s" % (run[key], unit))
-print("  %-28s %10s %10s" % ("", "plain", "TLS"))
+cell = lambda run, key, unit: "%10s" % ("%.1f %s" % (run[key], unit))
+print("  %-28s" % "" + "".join(" %10s" % name for name, _ in columns))
 for label, key, unit in rows:
-    print("  %-28s %s %s" % (label, cell(runs[0], key, unit), cell(runs[1], key, unit)))
+    print("  %-28s" % label + "".join(" " + cell(run, key, unit) for _, run in columns))
 PY
 fi
 
 if [[ $parts == *" reads "* ]]; then
 echo
 echo "== reads: standings of a 60-racer run, wrk -t2 -c$connections -d${seconds}s =="
-start_board 127.0.0.1:0 --data "$tmp/reads"
+rate() { wrk -t2 -c"$connections" -d"${seconds}s" "$@" | awk '/Requests\/sec/ {r=$2} /Latency/ {l=$2} /Non-2xx/ {n=$NF} END {printf "%9.0f req/s  mean latency %s", r, l}'; }
+mkdir -p "$tmp/www"
+for b in "${builds[@]}"; do
+board=${b#*=}
+start_board 127.0.0.1:0 --data "$tmp/reads-${b%%=*}"
 python3 "$load" ingest --port "$port" --count 60 >/dev/null
 url="http://127.0.0.1:$port/api/races/BENCH/runs/1"
-mkdir -p "$tmp/www"
 curl -s -D "$tmp/board.head" -o "$tmp/www/run.json" "$url"
 etag=$(sed -n 's/^[Ee][Tt]ag: *\(.*\)\r$/\1/p' "$tmp/board.head")
+echo "  board '${b%%=*}' full GET (200):        $(rate "$url")"
+echo "  board '${b%%=*}' conditional GET (304): $(rate -H "If-None-Match: $etag" "$url")"
+curl -s -o /dev/null -w "  check: board '${b%%=*}' answers %{http_code} to its ETag\n" -H "If-None-Match: $etag" "$url"
+kill "$pid"
+done
+board=$this_board
 nport=$(free_port)
 start_nginx "    server { listen 127.0.0.1:$nport; root $tmp/www; location / { default_type application/json; } }"
 nurl="http://127.0.0.1:$nport/run.json"
 netag=$(curl -s -D - -o /dev/null "$nurl" | sed -n 's/^[Ee][Tt]ag: *\(.*\)\r$/\1/p')
 echo "  body: $(stat -c %s "$tmp/www/run.json") bytes; nginx: $(nproc) worker(s), the board: one thread"
-rate() { wrk -t2 -c"$connections" -d"${seconds}s" "$@" | awk '/Requests\/sec/ {r=$2} /Latency/ {l=$2} /Non-2xx/ {n=$NF} END {printf "%9.0f req/s  mean latency %s", r, l}'; }
-echo "  board full GET (200):        $(rate "$url")"
-echo "  board conditional GET (304): $(rate -H "If-None-Match: $etag" "$url")"
 echo "  nginx full GET (200):        $(rate "$nurl")"
 echo "  nginx conditional GET (304): $(rate -H "If-None-Match: $netag" "$nurl")"
-curl -s -o /dev/null -w "  check: board answers %{http_code} to its ETag, " -H "If-None-Match: $etag" "$url"
-curl -s -o /dev/null -w "nginx %{http_code} to its own\n" -H "If-None-Match: $netag" "$nurl"
-kill "$pid"
+curl -s -o /dev/null -w "  check: nginx answers %{http_code} to its own ETag\n" -H "If-None-Match: $netag" "$nurl"
 fi
 
 if [[ $parts == *" pg "* ]]; then

@@ -23,6 +23,7 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 start_board() {
     local listen=$1; shift
     board_out="$rig/board-$RANDOM.out"
+    : >"$board_out"  # there before the board's own redirection, which runs in the background
     "$board" --listen "$listen" "$@" >"$board_out" 2>&1 &
     pid=$!
     rig_pids+=("$pid")

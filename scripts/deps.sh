@@ -2,7 +2,9 @@
 # Installs the Debian packages the build, the tests and the program need; silent when all are there.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-noto-cjk xvfb xauth libbenchmark-dev
-      qt6-httpserver-dev libqt6sql6-sqlite)
+      libqt6sql6-sqlite)
+# The board parses HTTP with llhttp, built from the C sources Debian ships in node-llhttp.
+pkgs+=(node-llhttp)
 # The board speaks its WebSocket itself; its tests open theirs with Qt's client.
 pkgs+=(qt6-websockets-dev)
 # The boards on a shared database are tested on a throwaway PostgreSQL cluster.

@@ -38,10 +38,39 @@ trap stop_all EXIT
 trap 'exit 130' INT TERM
 
 # The board: the uploader's default base URL http://127.0.0.1/zefa/ reaches it with no setting.
+board_free=1
 if (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null; then
     echo "Port 80 on 127.0.0.1 is taken: the results board is not started; the window sends to" \
         "whatever answers there."
-else
+    board_free=0
+fi
+
+if [ "$demo" = 1 ]; then
+    # The simulator only writes the log; nothing is sent until the operator chooses the file in
+    # the window and presses the start button.
+    "$dir/sokuho-sim" --category AL >"$run_dir/sim.out" 2>&1 &
+    sim_pid=$!
+    for _ in $(seq 50); do
+        [ "$(wc -l <"$run_dir/sim.out")" -ge 3 ] && break
+        sleep 0.1
+    done
+    log_file=$(head -n 1 "$run_dir/sim.out")
+    list_file=$(sed -n 2p "$run_dir/sim.out")
+    race=$(sed -n 3p "$run_dir/sim.out" | sed -n 's/^race \([^,]*\),.*/\1/p')
+    if [ "$board_free" = 1 ] && [ -f "$list_file" ] && [ -n "$race" ]; then
+        # Stored by the board's own import into the store it is about to serve, before it
+        # starts: no HTTP client needed, and the page has the names from the first report on.
+        if "$board_bin" --race "$race" --import-start-list "$list_file" --title "デモ大会 大回転" \
+            >"$run_dir/list.out" 2>&1; then
+            echo "Start list and title of $race given to the board (operator page: http://127.0.0.1/admin)"
+        else
+            echo "The board did not take the demo's start list:" >&2
+            sed 's/^/    /' "$run_dir/list.out" >&2
+        fi
+    fi
+fi
+
+if [ "$board_free" = 1 ]; then
     "$board_bin" --listen 127.0.0.1:80 >"$run_dir/board.log" 2>&1 &
     board_pid=$!
     for _ in $(seq 50); do
@@ -61,32 +90,10 @@ else
 fi
 
 if [ "$demo" = 1 ]; then
-    "$dir/sokuho-sim" --category AL >"$run_dir/sim.out" 2>&1 &
-    sim_pid=$!
-    for _ in $(seq 50); do
-        [ "$(wc -l <"$run_dir/sim.out")" -ge 3 ] && break
-        sleep 0.1
-    done
-    log_file=$(head -n 1 "$run_dir/sim.out")
-    list_file=$(sed -n 2p "$run_dir/sim.out")
-    race=$(sed -n 3p "$run_dir/sim.out" | sed -n 's/^race \([^,]*\),.*/\1/p')
-    if [ -n "$board_pid" ] && [ -f "$list_file" ] && [ -n "$race" ]; then
-        # The board takes a start list and a title from this machine: names from the first line.
-        if curl -sS --fail-with-body -X PUT --data-binary "@$list_file" \
-            "http://127.0.0.1/api/races/$race/start-list" >"$run_dir/list.out" 2>&1 &&
-            curl -sS --fail-with-body -X PUT -H "Content-Type: application/json" \
-                --data-binary '{"title":"デモ大会 大回転"}' \
-                "http://127.0.0.1/api/races/$race" >>"$run_dir/list.out" 2>&1; then
-            echo "Start list and title of $race given to the board (operator page: http://127.0.0.1/admin)"
-        else
-            echo "The board did not take the demo's start list:" >&2
-            sed 's/^/    /' "$run_dir/list.out" >&2
-        fi
-    fi
     if [ -f "$log_file" ]; then
         echo "Demo race being written to: $log_file"
-        echo "In the window: category AL, double-click the file field and choose that file," \
-            "then press 速報データ送信開始."
+        echo "Nothing is sent yet. In the window: category AL, double-click the file field and" \
+            "choose that file, then press 速報データ送信開始."
     else
         echo "The race simulator did not start:" >&2
         sed 's/^/    /' "$run_dir/sim.out" >&2

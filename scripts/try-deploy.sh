@@ -5,7 +5,7 @@
 # Prints what each answered; ends with status 1 when an answer was not the expected one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SOKUHO_EXTRA_PKGS="nginx-light" bash scripts/deps.sh
+SOKUHO_EXTRA_PKGS="nginx-light curl" bash scripts/deps.sh
 dir=${SOKUHO_BUILD_DIR:-build}
 [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" --target sokuho-board -- --quiet | { grep -v "^ninja: no work to do.$" || true; }
@@ -22,7 +22,7 @@ report() { echo "pravelon.php?tcode=TRY&zek=$1&st1=%201:0$1.00&st2=&ttime=%201:0
 echo "== venue: one board, SQLite, --ingest-secret =="
 start_board 127.0.0.2:0 --data "$rig/venue" --ingest-secret
 sed 's/^/  | /' "$board_out"
-base=$(sed -n 's/^uploader base URL: //p' "$board_out")
+base=$("$board" --show-uploader-url --data "$rig/venue" --listen "127.0.0.2:$port")
 origin="http://127.0.0.2:$port"
 expect "report without the secret" 403 "$(status "$origin/zefa/$(report 1)")"
 expect "report under the printed base URL" 200 "$(status "$base$(report 1)")"
@@ -35,7 +35,7 @@ echo "== federation: two boards on PostgreSQL behind nginx =="
 start_pg
 start_board 127.0.0.1:0 --data "$rig/board1" --ingest-secret "${pg_args[@]}"
 port1=$port
-token=$(sed -n 's|^uploader base URL: .*/zefa/\(.*\)/$|\1|p' "$board_out")
+token=$(cat "$rig/board1/ingest-secret")
 # Every board takes the same uploader URL: the second gets the first one's secret.
 mkdir -p "$rig/board2" && cp "$rig/board1/ingest-secret" "$rig/board2/" && chmod 600 "$rig/board2/ingest-secret"
 start_board 127.0.0.1:0 --data "$rig/board2" --ingest-secret "${pg_args[@]}"

@@ -2,9 +2,9 @@
 # The Windows build, as root on Debian 12: installs what is missing, builds Qt for Windows once
 # into a cache outside the tree (about 20 minutes on 2 cores; reused while its inputs are the same),
 # cross-builds the uploader, the simulator and their tests into build-win/, runs the tests under
-# Wine, and writes the installer and the zip into build-win/package/. When the Linux build is
-# there too (scripts/test.sh makes it), the installed program is then run end to end under Wine
-# against the Linux board.
+# Wine, writes the installer and the zip into build-win/package/ and checks the installed Qt
+# plug-ins. When the Linux build is there too (scripts/test.sh makes it), the installed program
+# is then run end to end under Wine against the Linux board, the race over HTTPS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/windows/deps.sh
@@ -18,9 +18,13 @@ cmake --build "$dir" -- --quiet | { grep -v "^ninja: no work to do.$" || true; }
 ctest --test-dir "$dir" -j"$(nproc)" --output-on-failure --timeout 600
 package=$(bash scripts/windows/package.sh "$dir")
 echo "$package"
+setup=$(grep -- "-setup.exe$" <<<"$package")
+# Qt loads its plug-ins by name when first needed, which no import table shows: the installed
+# ones are checked against what the programs ask for.
+bash tests/windows/installed_plugins.sh "$setup" "$dir"
 linux=${SOKUHO_BUILD_DIR:-build}
 if [ -x "$linux/sokuho" ] && [ -x "$linux/sokuho-sim" ]; then
-    bash tests/windows/installed_e2e.sh "$(grep -- "-setup.exe$" <<<"$package")" "$linux"
+    bash tests/windows/installed_e2e.sh "$setup" "$linux"
 else
     echo "windows: no Linux build in $linux, so the installed program's end-to-end run is left out" \
          "(bash scripts/build.sh first, or SOKUHO_BUILD_DIR=...)"

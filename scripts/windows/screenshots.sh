@@ -1,94 +1,74 @@
 #!/usr/bin/env bash
-# Pictures of the Windows build's main window as an official sees it: the program under Wine on a
-# virtual display with a window manager (so the pictures hold a real frame), in a fresh Wine prefix
-# whose Japanese user-interface fonts are Debian's Noto Sans CJK JP. Writes
-# docs/screenshots/window-windows-upload.png and window-windows-status.png.
-#   scripts/windows/screenshots.sh [SETUP_EXE | PROGRAM_FOLDER] [OUT_DIR]
-# An installer is installed silently into the prefix first; a folder must hold sokuho.exe with its
-# DLLs and plug-ins. Default: the package folder build-win/package/sokuho, which the installer
-# installs.
+# Pictures of the Windows build as an official meets it, under Wine on a virtual display, in a
+# fresh Wine prefix whose Japanese user-interface fonts are Debian's Noto Sans CJK JP:
+#   1. the installer's pages, not silent, on a Japanese system: Wine's own desktop with its
+#      taskbar (installer-welcome, -licence, -folder, -done, -finish), then the window that its
+#      finish page starts, with its icon in the title bar and its button on the taskbar
+#      (window-windows-desktop);
+#   2. the main window framed by a window manager, as before: window-windows-upload.png and
+#      window-windows-status.png.
+#   scripts/windows/screenshots.sh [SETUP_EXE] [OUT_DIR]
+# Default: the installer in build-win/package/, into docs/screenshots.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-from=${1:-build-win/package/sokuho}
+setup=${1:-$(ls build-win/package/sokuho-*-win64-setup.exe 2>/dev/null | head -1)}
+[ -f "$setup" ] || { echo "screenshots: no installer (bash scripts/windows.sh first)" >&2; exit 2; }
+setup=$(cd "$(dirname "$setup")" && pwd)/$(basename "$setup")
 out=${2:-docs/screenshots}
 bash scripts/windows/deps.sh
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-
-start_ms=$(date +%s%3N)
-say() { printf '[%5ds] %s\n' $((($(date +%s%3N) - start_ms) / 1000)) "$*"; }
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/sokuho-win-shots.XXXXXX")
-pids=()
-fail() {
-    echo "screenshots: $*" >&2
-    exit 1
-}
-cleanup() {
-    set +e
-    if [ -d "${WINEPREFIX:-/nonexistent}" ]; then
-        timeout 20 wineserver -k >/dev/null 2>&1
-        timeout 20 wineserver -w >/dev/null 2>&1
-    fi
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null
-        wait "${pids[i]}" 2>/dev/null
-    done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-wait_until() {
-    local seconds=$1 what=$2
-    shift 2
-    local end=$(($(date +%s%3N) + seconds * 1000))
-    until "$@"; do
-        [ "$(date +%s%3N)" -lt "$end" ] || fail "$what (waited ${seconds} s)"
-        sleep 0.2
-    done
-}
+unset QT_QPA_PLATFORM QT_PLUGIN_PATH WINEPATH
+# shellcheck source=../../tests/windows/wine_session.sh
+source tests/windows/wine_session.sh
+wine_session win-shots
 
 # The display, 96 dots per inch as the window was designed for, and a window manager.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-wait_until 20 "Xvfb did not start" grep -q '[0-9]' "$tmp/display"
-export DISPLAY=:$(tr -dc 0-9 <"$tmp/display")
-openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
-pids+=($!)
-has_window_manager() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_until 20 "openbox did not take the display" has_window_manager
-
-# A prefix of its own, with a home of its own (Wine links the prefix's folders to the home's).
-export WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-export HOME=$tmp/home
-mkdir -p "$HOME"
-timeout 300 wineboot -u >"$tmp/wineboot.log" 2>&1 || fail "wineboot failed: $(cat "$tmp/wineboot.log")"
-# Wine has no Japanese fonts of its own: the fonts a Japanese Windows draws its dialogs and
-# fallback text with are Noto Sans CJK JP here (fonts-noto-cjk, found through fontconfig).
-for font in "MS UI Gothic" "MS Gothic" "MS PGothic" "Meiryo" "Meiryo UI" "Yu Gothic" "Yu Gothic UI"; do
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /t REG_SZ /d "Noto Sans CJK JP" /f \
-        >/dev/null 2>&1 || fail "cannot replace the font $font"
-done
-timeout 120 wineserver -w
+start_display 1024x768 -dpi 96
+fresh_prefix
+japanese_fonts
 say "fresh Wine prefix with Japanese fonts"
-
-if [ -f "$from" ]; then
-    timeout 120 wine "$from" /S >"$tmp/setup.log" 2>&1 || fail "the installer failed: $(cat "$tmp/setup.log")"
-    timeout 120 wineserver -w
-    program_dir=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Sokuho
-    say "installed $from"
-else
-    program_dir=$(cd "$from" && pwd)
-fi
-[ -f "$program_dir/sokuho.exe" ] || fail "no sokuho.exe in $program_dir"
-
 # Settings as the timing application's folder holds them: the window at a known place.
 mkdir -p "$WINEPREFIX/drive_c/ZEFA Apli/Alpine"
 printf '%s\r\n' '[Form]' 'FormLeft=40' 'FormTop=40' 'Sector=0' '' '[URL]' \
     'TargetURL=http://127.0.0.1/zefa/' >"$WINEPREFIX/drive_c/ZEFA Apli/Alpine/Pravelon.ini"
 
-(cd "$program_dir" && exec wine sokuho.exe) >"$tmp/window.log" 2>&1 &
-pids+=($!)
+# ---- 1. the installer on Wine's desktop named "shell", which has a taskbar -------------------
+# A Japanese system: the installer speaks the system's language.
+japanese() { wine_home env LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 "$@"; }
+spawn desktop japanese wine explorer /desktop=shell,1024x768 "$setup"
+desktop=$!
+# Nothing outside tells when a page has been drawn: short pauses.
+page() {
+    sleep "$2"
+    import -window root "$out/$1.png"
+    say "$out/$1.png"
+}
+page installer-welcome 12
+xdotool key Return
+page installer-licence 2
+xdotool key Return
+page installer-folder 2
+xdotool key Return
+install_dir=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Sokuho
+wait_until 120 "the installer did not finish" test -f "$install_dir/uninstall.exe"
+page installer-done 3
+xdotool key Return
+page installer-finish 2
+# Its check box is ticked: the finish button starts the window.
+xdotool key Return
+page window-windows-desktop 12
+# The window closed from its menu; the desktop ends with its last program.
+xdotool key alt
+sleep 0.3
+xdotool key --delay 200 Return Down Return
+sleep 3
+timeout 20 wineserver -k >/dev/null 2>&1 || true
+timeout 20 wineserver -w >/dev/null 2>&1 || true
+wait "$desktop" 2>/dev/null || true
+
+# ---- 2. the window framed by the window manager -------------------------------------------------
+spawn_in "$install_dir" window env HOME="$tmp/home" wine sokuho.exe
 program=$!
 main=""
 find_main() {

@@ -95,7 +95,7 @@ void addFontFallback(QWidget* window) {
 
 }  // namespace
 
-MainWindow::MainWindow(sokuho::Services& services, QWidget* parent)
+MainWindow::MainWindow(const sokuho::WindowServices& services, QWidget* parent)
     : QMainWindow(parent),
       webPane_(services.navigator),
       services_{services.clock,  services.waiter,  webPane_,
@@ -316,17 +316,29 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         messages_->closeWhenSent();
         return;
     }
+    if (std::exchange(closeWithoutSaving_, false)) {
+        upload_->endWithProgram();
+        event->accept();
+        return;
+    }
     try {
         saveSettings();
     } catch (...) {
         // The settings were not saved: the window stays open and each later close tries again.
-        // The error box comes once the close has been turned down, not from inside it.
+        // The error box comes once the close has been turned down, not from inside it. Then
+        // the operator may still end without saving, or the window could never be closed where
+        // the settings' folder is missing (a PC without the timing application).
         closeRequest_.lower();
         event->ignore();
         QMetaObject::invokeMethod(
             this,
             [this, error = std::current_exception()] {
                 sokuho::guarded(services_.dialogs, [&] { std::rethrow_exception(error); });
+                if (!services_.dialogs.askYesNo(QStringLiteral("設定を保存せずに終了しますか？"),
+                                                QStringLiteral("確認してください。"), false))
+                    return;
+                closeWithoutSaving_ = true;
+                close();
             },
             Qt::QueuedConnection);
         return;

@@ -32,7 +32,7 @@ class MainWindow : public QMainWindow {
 
 public:
     // The services must outlive the window.
-    explicit MainWindow(sokuho::Services& services, QWidget* parent = nullptr);
+    explicit MainWindow(const sokuho::WindowServices& services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The follower's 500 ms tick (Timer1).
@@ -103,6 +103,8 @@ private:
     int sector_ = 0;
 
     bool shownOnce_ = false;
+    // Set when the operator chose to end although the settings could not be written.
+    bool closeWithoutSaving_ = false;
     // The outer size last asked for, held until the operator resizes the window, so that it can
     // be applied again once the window manager's frame is known.
     std::optional<QSize> pinnedOuter_;

@@ -16,7 +16,7 @@ void installQtJapanese(QCoreApplication& app);
 class ProductionServices {
 public:
     explicit ProductionServices(const QString& applicationTitle) : dialogs_(applicationTitle) {}
-    sokuho::Services& services() { return services_; }
+    sokuho::WindowServices& services() { return services_; }
     // The boxes are shown over the main window once it exists.
     void setDialogParent(QWidget* window) { dialogs_.setParent(window); }
 
@@ -26,6 +26,5 @@ private:
     sokuho::HttpNavigator navigator_;
     sokuho::HttpPoster poster_;
     sokuho::WidgetDialogs dialogs_;
-    sokuho::CloseRequest closeRequest_;  // the window keeps one of its own
-    sokuho::Services services_{clock_, waiter_, navigator_, poster_, dialogs_, closeRequest_};
+    sokuho::WindowServices services_{clock_, waiter_, navigator_, poster_, dialogs_};
 };

@@ -1,18 +1,45 @@
 #include "board/board.h"
 
+#include <algorithm>
+
 namespace sokuho::board {
 
+namespace {
+
+const Clock& systemClock() {
+    static const SystemClock clock;
+    return clock;
+}
+
+// A protest time ends minutes away at most; a timer armed further out (a clock set wrong) is
+// looked at again within the hour.
+constexpr long long kLongestWaitMs = 3'600'000;
+
+}  // namespace
+
 Board::Board(std::unique_ptr<BoardStore> store, QObject* parent)
-    : QObject(parent), store_(std::move(store)), follower_(*store_, state_) {
+    : Board(std::move(store), systemClock(), parent) {}
+
+Board::Board(std::unique_ptr<BoardStore> store, const Clock& clock, QObject* parent)
+    : QObject(parent), clock_(clock), store_(std::move(store)), follower_(*store_, state_) {
     Changes atStart;
     follower_.applyNew(atStart);
-    connect(&follower_, &StoreFollower::changed, this, &Board::changed);
+    connect(&follower_, &StoreFollower::changed, this,
+            [this](const Changes& changes) { settleAndArm(changes); });
     checkpointWhenQuiet_.setSingleShot(true);
     checkpointWhenQuiet_.setInterval(kQuietMs);
     connect(&checkpointWhenQuiet_, &QTimer::timeout, this, &Board::checkpointNow);
+    nextClockEnd_.setSingleShot(true);
+    connect(&nextClockEnd_, &QTimer::timeout, this, &Board::settleClocks);
+    // What ended while no board ran is official as of its end; nobody listens yet.
+    settleAndArm({});
 }
 
 Board::~Board() = default;
+
+long long Board::nowMs() const {
+    return clock_.now().toMSecsSinceEpoch();
+}
 
 void Board::commit(const std::vector<StoredRequest*>& requests) {
     store_->append(requests);
@@ -20,7 +47,21 @@ void Board::commit(const std::vector<StoredRequest*>& requests) {
     checkpointWhenQuiet_.start();
     // Through the store rather than straight into the state: another board's request may have
     // been committed just before these and must be applied first.
-    const Changes changes = follower_.catchUp();
+    settleAndArm(follower_.catchUp());
+}
+
+void Board::settleClocks() {
+    settleAndArm({});
+}
+
+void Board::settleAndArm(Changes changes) {
+    changes = merged(std::move(changes), state_.settle(nowMs()));
+    if (const auto end = state_.nextClockEnd()) {
+        const long long wait = std::clamp(*end - nowMs(), 0LL, kLongestWaitMs);
+        nextClockEnd_.start(int(wait));
+    } else {
+        nextClockEnd_.stop();
+    }
     if (changes.any()) emit changed(changes);
 }
 

@@ -4,6 +4,9 @@
 // catches up after every commit. Whatever moves the state (this board's own commits and, on a
 // shared store, the other boards') is announced once, through changed().
 //
+// Time comes from the clock it is given (the system's by default): it stamps the operator's
+// requests and ends the protest times, each as its stored end comes.
+//
 // A SQLite store's write-ahead log is folded into the database once commits have paused for a
 // second, and every few thousand commits on a board that never pauses: SQLite would otherwise
 // fold it inside some commit, making that report wait, or the log would grow without end.
@@ -16,6 +19,7 @@
 #include "board/board_state.h"
 #include "board/board_store.h"
 #include "board/store_follower.h"
+#include "platform/services.h"
 
 namespace sokuho::board {
 
@@ -27,10 +31,17 @@ public:
 
     // Reads everything the store holds. Throws sokuho::Error when the store cannot be read.
     explicit Board(std::unique_ptr<BoardStore> store, QObject* parent = nullptr);
+    Board(std::unique_ptr<BoardStore> store, const Clock& clock, QObject* parent = nullptr);
     ~Board() override;
 
     const BoardState& state() const { return state_; }
     const BoardStore& store() const { return *store_; }
+    // Now, UTC milliseconds since the epoch, by the board's clock.
+    long long nowMs() const;
+
+    // Ends the protest times that have run out by now and announces the runs that became
+    // official. The board's timer calls it as each stored end comes.
+    void settleClocks();
 
     // Stores the requests in one transaction (all or none; each gets its id) and applies them,
     // after whatever another board committed before them. Throws sokuho::Error when they were
@@ -42,11 +53,15 @@ signals:
 
 private:
     void checkpointNow();
+    // After the state moved: ends what has run out and arms the timer for the next end.
+    void settleAndArm(Changes changes);
 
+    const Clock& clock_;
     std::unique_ptr<BoardStore> store_;
     BoardState state_;
     StoreFollower follower_;
     QTimer checkpointWhenQuiet_;
+    QTimer nextClockEnd_;
     int commitsSinceCheckpoint_ = 0;
 };
 

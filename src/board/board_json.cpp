@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "board/race_time.h"
+#include "board/run_phase.h"
+
 namespace sokuho::board {
 
 namespace {
@@ -44,6 +47,19 @@ void addRacer(QJsonObject& row, const Racer* racer) {
     if (!racer->category.isEmpty()) row.insert("category", racer->category);
 }
 
+void addCorrected(QJsonObject& row, const std::optional<long long>& correctedMs) {
+    if (correctedMs) row.insert("corrected", isoUtc(*correctedMs));
+}
+
+QJsonValue timeText(const std::optional<long long>& ms) {
+    return ms ? QJsonValue(QString::fromStdString(formatRaceTime(*ms)))
+              : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject toBeatJson(const TimeToBeat& toBeat) {
+    return QJsonObject{{"lead", timeText(toBeat.leadMs)}, {"third", timeText(toBeat.thirdMs)}};
+}
+
 QByteArray racerCsv(const Racer* racer) {
     if (!racer) return ",,,";
     return csvField(racer->name) + ',' + csvField(racer->kana) + ',' + csvField(racer->team) + ',' +
@@ -54,6 +70,16 @@ QByteArray racerCsv(const Racer* racer) {
 
 QString isoUtc(long long ms) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+QJsonObject phaseJson(const RunPhase* phase) {
+    const RunPhase live;
+    const RunPhase& p = phase ? *phase : live;
+    return QJsonObject{{"phase", phaseName(p.phase)},
+                       {"posted", timeOrNull(p.postedMs)},
+                       {"protestEnds", timeOrNull(p.protestEndsMs)},
+                       {"official", timeOrNull(p.officialMs)},
+                       {"reopened", timeOrNull(p.reopenedMs)}};
 }
 
 QByteArray racesJson(const BoardState& state) {
@@ -70,6 +96,8 @@ QByteArray racesJson(const BoardState& state) {
             {"race", race.code},
             {"title", entries && !entries->title.isEmpty() ? QJsonValue(entries->title)
                                                            : QJsonValue(QJsonValue::Null)},
+            {"reverse", state.settings(race.code).reverse},
+            {"protestMinutes", state.settings(race.code).protestMinutes},
             {"categories", categories},
             {"runs", runs},
             {"updated",
@@ -93,6 +121,7 @@ QByteArray runJson(const RunView& view, bool designated) {
     for (const OnCourseRow& row : view.onCourse) {
         QJsonObject o{{"bib", row.bib}, {"since", isoUtc(row.sinceMs)}};
         addRacer(o, row.racer);
+        o.insert("toBeat", toBeatJson(row.toBeat));
         onCourse.append(o);
     }
     QJsonArray ranked;
@@ -112,12 +141,14 @@ QByteArray runJson(const RunView& view, bool designated) {
             o.insert("categoryRank", *row.categoryRank);
             o.insert("categoryBehind", row.categoryBehind);
         }
+        addCorrected(o, row.correctedMs);
         ranked.append(o);
     }
     QJsonArray out;
     for (const OutRow& row : view.out) {
         QJsonObject o{{"bib", row.bib}, {"status", row.status}, {"changed", isoUtc(row.changedMs)}};
         addRacer(o, row.racer);
+        addCorrected(o, row.correctedMs);
         out.append(o);
     }
     return compact(QJsonObject{
@@ -129,6 +160,9 @@ QByteArray runJson(const RunView& view, bool designated) {
          view.updatedMs ? QJsonValue(isoUtc(view.updatedMs)) : QJsonValue(QJsonValue::Null)},
         {"next", view.next.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(view.next)},
         {"nextRacer", nextRacer},
+        {"nextToBeat",
+         view.next.isEmpty() ? QJsonValue(QJsonValue::Null) : toBeatJson(view.nextToBeat)},
+        {"phase", phaseJson(view.phase)},
         {"onCourse", onCourse},
         {"ranked", ranked},
         {"out", out}});
@@ -146,6 +180,45 @@ QByteArray runCsv(const RunView& view) {
     for (const OutRow& row : view.out) {
         csv += ',' + csvField(row.bib) + ",,,,," + csvField(row.status) + ',' +
                racerCsv(row.racer) + ",\r\n";
+    }
+    return csv;
+}
+
+QByteArray startOrderJson(const StartOrder& order) {
+    QJsonArray rows;
+    for (const StartOrderRow& row : order.order) {
+        QJsonObject o{{"order", row.order},
+                      {"bib", row.bib},
+                      {"run1Rank", row.run1Rank},
+                      {"run1", row.run1},
+                      {"started", row.started}};
+        addRacer(o, row.racer);
+        rows.append(o);
+    }
+    QJsonArray notStarting;
+    for (const NotStartingRow& row : order.notStarting) {
+        QJsonObject o{{"bib", row.bib}, {"status", row.status}};
+        if (!row.run1.isEmpty()) o.insert("run1", row.run1);
+        addRacer(o, row.racer);
+        notStarting.append(o);
+    }
+    return compact(QJsonObject{
+        {"reverse", order.reverse},
+        {"next", order.next.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(order.next)},
+        {"order", rows},
+        {"notStarting", notStarting}});
+}
+
+QByteArray startOrderCsv(const StartOrder& order) {
+    QByteArray csv = "order,bib,run1Rank,run1,started,status,name,kana,team,category\r\n";
+    for (const StartOrderRow& row : order.order) {
+        csv += QByteArray::number(row.order) + ',' + csvField(row.bib) + ',' +
+               QByteArray::number(row.run1Rank) + ',' + csvField(row.run1) + ',' +
+               (row.started ? "true" : "false") + ",," + racerCsv(row.racer) + "\r\n";
+    }
+    for (const NotStartingRow& row : order.notStarting) {
+        csv += ',' + csvField(row.bib) + ",," + csvField(row.run1) + ",," + csvField(row.status) +
+               ',' + racerCsv(row.racer) + "\r\n";
     }
     return csv;
 }

@@ -4,9 +4,11 @@
 // is written down in docs/board-api.md.
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include "board/board_state.h"
+#include "board/run2_start_order.h"
 #include "board/run_ranking.h"
 
 namespace sokuho::board {
@@ -17,6 +19,10 @@ QString isoUtc(long long ms);
 QByteArray racesJson(const BoardState& state);
 QByteArray runJson(const RunView& view, bool designated);
 QByteArray runCsv(const RunView& view);
+// A run's phase as the run's JSON holds it; none is a live run's.
+QJsonObject phaseJson(const RunPhase* phase);
+QByteArray startOrderJson(const StartOrder& order);
+QByteArray startOrderCsv(const StartOrder& order);
 // One CSV cell: quoted when it must be, and never read as a formula.
 QByteArray csvField(const QString& value);
 QByteArray messageJson(const Message& message);

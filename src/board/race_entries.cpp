@@ -1,34 +1,21 @@
 #include "board/race_entries.h"
 
 #include <QDateTime>
-#include <QUrl>
 
 #include "board/bib_key.h"
+#include "board/board_log.h"
+#include "board/operator_request.h"
 
 namespace sokuho::board {
 
 namespace {
 
-const QByteArray kRacesPath = "/api/races/";
 const QByteArray kStartListEnd = "/start-list";
 
 QByteArray quoted(const QString& field) {
     QByteArray bytes = field.toUtf8();
     bytes.replace("\"", "\"\"");
     return '"' + bytes + '"';
-}
-
-StoredRequest adminRequest(const char* kind, const QString& race, QByteArray body) {
-    StoredRequest r;
-    r.receivedMs = QDateTime::currentMSecsSinceEpoch();
-    r.peer = "operator";
-    r.script = kind;
-    QByteArray target = kRacesPath + QUrl::toPercentEncoding(race);
-    if (std::string_view(kind) == kStartListRequest) target += kStartListEnd;
-    r.target = target.toStdString();
-    r.contentType = "text/plain; charset=utf-8";
-    r.body = body.toStdString();
-    return r;
 }
 
 }  // namespace
@@ -49,30 +36,42 @@ QByteArray keptStartList(const std::vector<Racer>& racers) {
     return csv;
 }
 
-StoredRequest startListRequest(const QString& race, const std::vector<Racer>& racers) {
-    return adminRequest(kStartListRequest, race, keptStartList(racers));
+std::variant<StoredRequest, StartListError> startListRequest(const QString& race,
+                                                             const std::vector<Racer>& racers) {
+    QByteArray kept = keptStartList(racers);
+    // Quotes around every field and UTF-8 for CP932's two-byte characters make the kept list
+    // larger than the file can be; it is the kept one that is read back.
+    if (std::size_t(kept.size()) > kMostStartListBytes)
+        return StartListError{0, QStringLiteral("the list as kept takes %1 bytes, over the %2 a "
+                                                "start list may take")
+                                     .arg(kept.size())
+                                     .arg(kMostStartListBytes)};
+    return operatorRequest(kStartListRequest, race, kStartListEnd, std::move(kept),
+                           QDateTime::currentMSecsSinceEpoch());
 }
 
-StoredRequest titleRequest(const QString& race, const QString& title) {
-    return adminRequest(kTitleRequest, race, title.toUtf8());
+StoredRequest titleRequest(const QString& race, const QString& title,
+                           std::optional<long long> atMs) {
+    return operatorRequest(kTitleRequest, race, {}, title.toUtf8(),
+                           atMs.value_or(QDateTime::currentMSecsSinceEpoch()));
 }
 
 std::optional<EntriesUpdate> entriesUpdate(const StoredRequest& request) {
     const bool list = request.script == kStartListRequest;
     if (!list && request.script != kTitleRequest) return std::nullopt;
-    QByteArray target = QByteArray::fromStdString(request.target);
-    if (!target.startsWith(kRacesPath)) return std::nullopt;
-    target.remove(0, kRacesPath.size());
-    if (list) {
-        if (!target.endsWith(kStartListEnd)) return std::nullopt;
-        target.chop(kStartListEnd.size());
-    }
+    const auto target = raceTarget(request);
+    if (!target || target->tail != (list ? kStartListEnd : QByteArray())) return std::nullopt;
     EntriesUpdate update;
-    update.race = QUrl::fromPercentEncoding(target);
+    update.race = target->race;
     if (list) {
         auto read = readStartList(request.body);
-        // The board wrote it; a list it cannot read back is passed over, never half applied.
-        if (!std::holds_alternative<std::vector<Racer>>(read)) return std::nullopt;
+        // The board wrote it; a list it cannot read back is passed over, never half applied,
+        // and said so, since the operator was told it was taken.
+        if (const auto* fault = std::get_if<StartListError>(&read)) {
+            qCWarning(boardLog, "the stored start list of race %s is not shown: %s",
+                      qUtf8Printable(update.race), qUtf8Printable(fault->message()));
+            return std::nullopt;
+        }
         update.racers = std::move(std::get<std::vector<Racer>>(read));
     } else {
         update.title = QString::fromUtf8(request.body.data(), qsizetype(request.body.size()));

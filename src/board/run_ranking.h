@@ -12,6 +12,16 @@
 
 namespace sokuho::board {
 
+struct RunPhase;
+
+// What a racer on course, or about to start, must beat: the time that would lead the run, and in
+// a second run also the one that would reach third (see board/time_to_beat.h). Nothing where no
+// such time can be made.
+struct TimeToBeat {
+    std::optional<long long> leadMs;
+    std::optional<long long> thirdMs;
+};
+
 struct RankedRow {
     std::optional<int> rank;  // nothing for a time that cannot be read
     QString bib;
@@ -20,10 +30,11 @@ struct RankedRow {
     QString run1;    // second run only: the first-run time ("" when none)
     QString total;   // second run only
     long long changedMs = 0;
-    std::optional<long long> rankedByMs;  // this run's time, or the total; nothing: unreadable
-    const Racer* racer = nullptr;         // the start list's entry (see board/named_run.h)
-    std::optional<int> categoryRank;      // among the finishers of the racer's category
-    QString categoryBehind;               // likewise, "" for that category's leaders
+    std::optional<long long> rankedByMs;     // this run's time, or the total; nothing: unreadable
+    const Racer* racer = nullptr;            // the start list's entry (see board/named_run.h)
+    std::optional<int> categoryRank;         // among the finishers of the racer's category
+    QString categoryBehind;                  // likewise, "" for that category's leaders
+    std::optional<long long> correctedMs{};  // changed after the results were posted
 };
 
 struct OutRow {
@@ -31,12 +42,14 @@ struct OutRow {
     QString status;  // "DNS", "DNF", "DSQ"
     long long changedMs = 0;
     const Racer* racer = nullptr;
+    std::optional<long long> correctedMs{};
 };
 
 struct OnCourseRow {
     QString bib;
     long long sinceMs = 0;
     const Racer* racer = nullptr;
+    TimeToBeat toBeat{};
 };
 
 struct RunView {
@@ -50,6 +63,8 @@ struct RunView {
     std::vector<OnCourseRow> onCourse;  // longest on course first
     std::vector<RankedRow> ranked;      // by rank, ties and unranked rows by bib
     std::vector<OutRow> out;            // by bib
+    TimeToBeat nextToBeat;              // the next starter's
+    const RunPhase* phase = nullptr;    // the race office's (see board/run_phase.h); none: live
 };
 
 // Bibs compare as numbers when both are digits only, else as texts.

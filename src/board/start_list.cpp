@@ -256,8 +256,8 @@ std::variant<Racer, StartListError> readRacer(const Record& row, const ColumnPla
 }  // namespace
 
 std::variant<std::vector<Racer>, StartListError> readStartList(std::string_view bytes) {
-    if (bytes.size() > kMostStartListBytes)
-        return faultAt(0, QStringLiteral("the file is over %1 bytes").arg(kMostStartListBytes));
+    if (bytes.size() > kMostStartListFileBytes)
+        return faultAt(0, QStringLiteral("the file is over %1 bytes").arg(kMostStartListFileBytes));
     auto decoded = decode(bytes);
     if (auto* fault = std::get_if<StartListError>(&decoded)) return *fault;
     const QString text = std::get<QString>(std::move(decoded));

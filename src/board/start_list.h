@@ -11,9 +11,14 @@
 
 namespace sokuho::board {
 
-// A spreadsheet's export of a large field (names, kana, team and class in CP932 or UTF-8 take
-// 60 to 120 bytes a row) stays well inside this; it bounds what one upload may cost.
+// The one limit on a start list's size, in bytes of what the store keeps of it (the kept
+// columns in UTF-8, see keptStartList): a list is taken only when it fits, on every path, so that
+// what was taken is always what the board reads back and shows. A spreadsheet's export of a large
+// field (names, kana, team and class take 60 to 120 bytes a row as kept) stays well inside it.
 inline constexpr std::size_t kMostStartListBytes = 1024 * 1024;
+// How much of a file readStartList reads at most: more than the limit, as a file may carry
+// columns the board drops (birth dates, licence numbers); it only bounds the memory a read takes.
+inline constexpr std::size_t kMostStartListFileBytes = 4 * kMostStartListBytes;
 inline constexpr int kMostStartListRacers = 5000;
 
 struct Racer {
@@ -41,8 +46,8 @@ struct StartListError {
 //   ゼッケン/bib and 氏名/name are needed, フリガナ/kana, 所属/team and クラス/category are
 //   taken when there; any other column is ignored.
 // - Each field is kept on one line without blanks around it (see oneLineText).
-// Faults: the file too large, no header, a needed column missing or a column named twice, a bib
-// that is empty, no number, or on two rows, an empty name, a kept field over
+// Faults: the file over kMostStartListFileBytes, no header, a needed column missing or a column
+// named twice, a bib that is empty, no number, or on two rows, an empty name, a kept field over
 // kMostShownCharacters characters, more than kMostStartListRacers racers, a quote not closed,
 // text after a closing quote. The first fault found is the answer; nothing is half read.
 std::variant<std::vector<Racer>, StartListError> readStartList(std::string_view bytes);

@@ -90,6 +90,23 @@ struct Services {
     CloseRequest& closeRequest;
 };
 
+// Every service but the close request: what a window is handed, as it keeps a close request of
+// its own (one left raised by an earlier window on the same services must not silence its sends).
+struct WindowServices {
+    WindowServices(Clock& clock, Waiter& waiter, Navigator& navigator, Poster& poster,
+                   Dialogs& dialogs)
+        : clock(clock), waiter(waiter), navigator(navigator), poster(poster), dialogs(dialogs) {}
+    // Not explicit: a full set serves as well.
+    WindowServices(const Services& s)
+        : WindowServices(s.clock, s.waiter, s.navigator, s.poster, s.dialogs) {}
+
+    Clock& clock;
+    Waiter& waiter;
+    Navigator& navigator;
+    Poster& poster;
+    Dialogs& dialogs;
+};
+
 // Production clock and waiter.
 class SystemClock final : public Clock {
 public:

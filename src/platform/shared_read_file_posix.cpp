@@ -13,18 +13,32 @@ namespace sokuho {
 // A POSIX system has no share modes: an open file never stands in another program's way.
 SharedReadFile::SharedReadFile(const QString& localPath) {
     if (localPath.isEmpty()) return;
+    const QByteArray name = QFile::encodeName(localPath);
+    // Looked at before it is opened, so that nothing but a regular file is ever opened: opening
+    // a device may act on it (a terminal, a tape).
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    // The name may stand for something else by the time it is opened: without blocking, so
+    // that a pipe put there meanwhile does not wait for a writer, and looked at again.
     int fd;
     do {
-        fd = ::open(QFile::encodeName(localPath).constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) handle_ = fd;
+    if (fd < 0) return;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    // O_NONBLOCK stays: on a regular file it changes nothing.
+    handle_ = fd;
+    openedSize_ = static_cast<qint64>(st.st_size);
 }
 
 SharedReadFile::~SharedReadFile() {
     if (isOpen()) ::close(static_cast<int>(handle_));
 }
 
-qint64 SharedReadFile::read(char* into, qint64 size) {
+qint64 SharedReadFile::readSome(char* into, qint64 size) {
     if (!isOpen() || size < 0) return -1;
     // One call reads at most this much on Linux anyway.
     constexpr qint64 kMaxRead = 0x7FFFF000;
@@ -34,13 +48,6 @@ qint64 SharedReadFile::read(char* into, qint64 size) {
         if (got >= 0) return got;
         if (errno != EINTR) return -1;
     }
-}
-
-qint64 SharedReadFile::size() const {
-    struct stat st {};
-    if (!isOpen() || ::fstat(static_cast<int>(handle_), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return static_cast<qint64>(st.st_size);
 }
 
 }  // namespace sokuho

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "platform/cp932_text.h"
+#include "sim/console.h"
 #include "sim/race_entries.h"
 #include "sim/race_log.h"
 
@@ -28,6 +29,7 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+    useParentConsole();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sokuho-sim"));
 
@@ -58,14 +60,22 @@ int main(int argc, char** argv) {
                                      QStringLiteral("SECONDS"), QStringLiteral("2"));
     const QCommandLineOption fastOpt(QStringLiteral("fast"),
                                      QStringLiteral("Write every line at once."));
+    const QDateTime now = QDateTime::currentDateTime();
     const QCommandLineOption outOpt(
         QStringLiteral("out"),
         QStringLiteral("The log file. Default demo-HHMMSS.txt in today's Weblog day folder of "
-                       "the category, under the Wine drive mapping."),
+                       "the category, for AL %1")
+            .arg(QDir::toNativeSeparators(QFileInfo(defaultLogPath(Category::Alpine, now)).path())),
         QStringLiteral("FILE"));
     parser.addOptions(
         {categoryOpt, racersOpt, seedOpt, baseOpt, raceOpt, paceOpt, fastOpt, outOpt});
-    parser.process(app);
+    // Help and errors go to the output, never to a message box (Qt's choice on Windows for a
+    // program it finds without a console).
+    if (!parser.parse(app.arguments())) fail(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
 
     RaceOptions options;
     const QString category = parser.value(categoryOpt).toUpper();
@@ -85,7 +95,6 @@ int main(int argc, char** argv) {
     if (!parser.isSet(fastOpt) && (!ok || pace < 0 || pace > 3600))
         fail(QStringLiteral("--pace must be from 0 to 3600 seconds"));
 
-    const QDateTime now = QDateTime::currentDateTime();
     const std::string base = text::fromUnicode(parser.value(baseOpt));
     const std::string race = parser.isSet(raceOpt) ? text::fromUnicode(parser.value(raceOpt))
                                                    : defaultRaceCode(options.category, now.date());
@@ -115,8 +124,9 @@ int main(int argc, char** argv) {
         fail(QStringLiteral("cannot write %1: %2").arg(listPath, list.errorString()));
 
     const std::vector<std::string> lines = raceLog(options, base, race);
-    std::printf("%s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
-    std::printf("%s\n", qPrintable(QFileInfo(listPath).absoluteFilePath()));
+    std::printf("%s\n", qPrintable(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+    std::printf("%s\n",
+                qPrintable(QDir::toNativeSeparators(QFileInfo(listPath).absoluteFilePath())));
     std::printf("race %s, %zu lines, one every %g s\n", race.c_str(), lines.size(), pace);
     std::fflush(stdout);
 

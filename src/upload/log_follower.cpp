@@ -1,5 +1,6 @@
 #include "upload/log_follower.h"
 
+#include <QDir>
 #include <QScopeGuard>
 #include <algorithm>
 #include <exception>
@@ -68,7 +69,9 @@ void LogFollower::followFile(const QString& localPath) {
     saveMemory();
     ++fileChoices_;
     followedLocal_ = localPath;
-    followedShown_ = text::fromUnicode(localPath);
+    // Shown as the system writes paths (C:\ZEFA Apli\... on Windows); the file is read by the
+    // path as chosen.
+    followedShown_ = text::fromUnicode(QDir::toNativeSeparators(localPath));
     view_.setLogFilePath(followedShown_);
     nextLine_ = 0;
     memory_.start(localPath);
@@ -143,6 +146,13 @@ void LogFollower::runTick() {
     if (watch_) watch_->watch(path);
     const LogLook look = reader_.look(path);
     if (!look.readable) {
+        // Any other failed read is left for the next tick in silence (the timing application
+        // holds the file a moment); a log too large to read stays so until the operator acts.
+        if (look.newlyTooLarge)
+            view_.appendSendLog(text::fromUnicode(
+                QStringLiteral("ログファイルが %1 MB を超えているため読み込めません: %2")
+                    .arg(kMostLogFileBytes / (1024 * 1024))
+                    .arg(path)));
         view_.armTimer();
         return;
     }

@@ -8,9 +8,13 @@
 
 namespace sokuho {
 
-std::optional<QByteArray> readLogFile(const QString& localPath) {
-    // readAll tells an empty file from a failed read (a folder, an I/O error).
-    return SharedReadFile(localPath).readAll();
+std::optional<QByteArray> readLogFile(const QString& localPath, bool* tooLarge) {
+    SharedReadFile file(localPath);
+    const bool over = file.openedSize() > kMostLogFileBytes;
+    if (tooLarge) *tooLarge = over;
+    if (over) return std::nullopt;
+    // readAll tells an empty file from a failed read (an I/O error).
+    return file.readAll();
 }
 
 bool logFileHolds(const QString& localPath, const QByteArray& expected) {

@@ -10,10 +10,17 @@
 
 namespace sokuho {
 
-// The whole file at a local path in one read, or nothing when it cannot be opened or read.
-// The file is open only for the read, and the timing application may go on writing, renaming
-// or deleting it meanwhile (platform/shared_read_file.h).
-std::optional<QByteArray> readLogFile(const QString& localPath);
+// The most a web log may hold to be read. A report line takes some 110 bytes, so even a day of
+// races with thousands of reports stays within a few MB; a file past this is no race's log
+// (another file chosen, or something that grows without end) and reading it would only fill the
+// memory: the raw log view alone holds some 25 bytes of memory per byte of log.
+inline constexpr qint64 kMostLogFileBytes = 64 * 1024 * 1024;
+
+// The whole file at a local path in one read, or nothing when it cannot be opened or read: when
+// it is no regular file (a folder, a pipe, a device), or holds more than kMostLogFileBytes, which
+// `tooLarge` then tells. The file is open only for the read, and the timing application may go on
+// writing, renaming or deleting it meanwhile (platform/shared_read_file.h).
+std::optional<QByteArray> readLogFile(const QString& localPath, bool* tooLarge = nullptr);
 
 // Whether the file at a local path holds exactly `expected`, found without reading it whole into
 // memory: it is compared piece by piece and the look ends at the first difference. False too when

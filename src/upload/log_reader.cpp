@@ -29,11 +29,14 @@ LogLook LogReader::look(const QString& localPath) {
     }
 
     changeNoticed_ = false;
-    std::optional<QByteArray> read = readLogFile(localPath);
+    bool tooLarge = false;
+    std::optional<QByteArray> read = readLogFile(localPath, &tooLarge);
+    const bool newlyTooLarge = tooLarge && !tooLarge_;
+    tooLarge_ = tooLarge;
     if (!read) {
         // Usually the timing application holds the file for a moment: the next look tries again.
         statPath_.clear();
-        return {false, false, false};
+        return {false, false, false, newlyTooLarge};
     }
     if (!looksUnchanged) ++reads_;  // else the comparison that found the difference counted
     readsSkipped_ = 0;

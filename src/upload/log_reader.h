@@ -23,6 +23,9 @@ struct LogLook {
     bool readable = true;  // false: the file could not be opened or read; the text is as it was
     bool read = false;     // the file was read whole by this look, not only looked at
     bool changed = false;  // the text differs from the one before this look
+    // Unreadable because the file holds more than a log may (see kMostLogFileBytes): set by the
+    // first such look only, so that it is told once, not at every tick.
+    bool newlyTooLarge = false;
 };
 
 class LogReader {
@@ -40,7 +43,10 @@ public:
     // A change notice came: the next look reads, whatever the stamp says.
     void noticeChange() { changeNoticed_ = true; }
     // Another file is followed (possibly under the same name): the next look reads.
-    void forgetStamp() { statPath_.clear(); }
+    void forgetStamp() {
+        statPath_.clear();
+        tooLarge_ = false;
+    }
 
     // How many times the file was read or compared with the last read.
     std::uint64_t reads() const { return reads_; }
@@ -61,6 +67,7 @@ private:
     bool stampSettled_ = false;  // see settleStamp()
     StampSource stamps_ = fileStamp;
     int readsSkipped_ = 0;
+    bool tooLarge_ = false;  // the last look found the file too large
     std::uint64_t reads_ = 0;
 };
 

@@ -138,7 +138,8 @@ class TestMainWindow : public QObject {
 private slots:
     void firstStartWithoutSettings();
     void closeWritesTheTwelveKeys();
-    void closeIntoMissingFolderKeepsWindowOpen();
+    void closeIntoMissingFolder_data();
+    void closeIntoMissingFolder();
     void storedSector_data();
     void storedSector();
     void fieldClosedFromMenuKeepsStoredValue_data();
@@ -219,23 +220,38 @@ void TestMainWindow::closeWritesTheTwelveKeys() {
              twelveKeysInOrder(30, 40, QStringLiteral("http://127.0.0.1/zefa/"), 0, {}));
 }
 
-void TestMainWindow::closeIntoMissingFolderKeepsWindowOpen() {
+void TestMainWindow::closeIntoMissingFolder_data() {
+    QTest::addColumn<bool>("endWithoutSaving");  // the answer to the question after the error
+    QTest::newRow("No, the default: the window stays") << false;
+    QTest::newRow("Yes: the window closes unsaved") << true;
+}
+
+void TestMainWindow::closeIntoMissingFolder() {
+    QFETCH(bool, endWithoutSaving);
     Rig rig;
     QVERIFY(rig.start());
+    rig.dialogs.yesNoAnswers = {endWithoutSaving};
 
     QVERIFY(!rig.window->close());
-    QVERIFY(rig.window->isVisible());
     QTRY_COMPARE(
         rig.dialogs.errors,
         QStringList{QStringLiteral("C:\\ZEFA Apli\\Alpine\\Pravelon.ini に書き込めません.")});
+    // The error box as ever, then one question, its careless Return keeping the window.
+    QTRY_COMPARE(rig.dialogs.questions,
+                 QStringList{QStringLiteral("設定を保存せずに終了しますか？")});
+    QCOMPARE(rig.dialogs.captions, QStringList{QStringLiteral("確認してください。")});
+    QCOMPARE(rig.dialogs.yesDefaults, QList<bool>{false});
+    QCOMPARE(rig.window->isVisible(), !endWithoutSaving);
     QVERIFY(!QFile::exists(rig.prefix.local(Rig::kSettingsPath)));
+    if (endWithoutSaving) return;
 
-    // Every later close tries again; with the folder there it goes through.
+    // Every later close tries again; with the folder there it goes through, without a question.
     rig.prefix.makeFolder(kFolder);
     rig.action("N2")->trigger();
     QVERIFY(!rig.window->isVisible());
     QCOMPARE(rig.storedValue(QStringLiteral("Sector")), QStringLiteral("0"));
     QCOMPARE(rig.dialogs.errors.size(), 1);
+    QCOMPARE(rig.dialogs.questions.size(), 1);
 }
 
 void TestMainWindow::storedSector_data() {

@@ -2,6 +2,7 @@
 // double-clicked, the start button clicked, and the follower's timer fired by hand, with fake
 // services in virtual time and the web log in a temporary Wine prefix.
 
+#include <QDir>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -211,7 +212,7 @@ void TestWindowUpload::chosenFileFillsTheFields() {
         return;
     }
     // The path keeps its Japanese name through the field's CP932 text.
-    QCOMPARE(rig.text("Edit1"), other);
+    QCOMPARE(rig.text("Edit1"), QDir::toNativeSeparators(other));
     QCOMPARE(rig.startButton()->caption(), kStart);
     QCOMPARE(rig.window->nextLine(), 0);
     QCOMPARE(rig.text("Edit4"), QStringLiteral("CC2026121507"));

@@ -6,6 +6,7 @@
 
 #include "board/database_address.h"
 #include "platform/error.h"
+#include "support/file_rights.h"
 
 using namespace sokuho;
 using namespace sokuho::board;
@@ -63,9 +64,11 @@ void TstDatabaseAddress::aPasswordFileReadableByOthersIsRefused() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("pw with spaces\r\nsecond line\n");
     file.close();
-    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(test::setFileReaders(file.fileName(), test::OtherReaders::None),
+             test::RightsSet::Done);
     QCOMPARE(readPasswordFile(file.fileName()), QStringLiteral("pw with spaces"));
-    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QCOMPARE(test::setFileReaders(file.fileName(), test::OtherReaders::Everyone),
+             test::RightsSet::Done);
     QVERIFY_THROWS_EXCEPTION(Error, readPasswordFile(file.fileName()));
 }
 

@@ -131,7 +131,8 @@ void TstNamedRun::listAndTitleTravelThroughTheStore() {
     const QString race = QStringLiteral("AL 2026/1");  // a code the path must escape
     std::vector<Racer> racers = racersOf({"1:男子", "2:女子"});
     racers[0].team = QStringLiteral("\"=1+1\", 北斗");  // quotes and a comma survive the round
-    Changes changes = state.apply(numbered(startListRequest(race, racers), 1));
+    Changes changes =
+        state.apply(numbered(std::get<StoredRequest>(startListRequest(race, racers)), 1));
     QCOMPARE(changes.races, std::vector<QString>{race});
     QVERIFY(state.feed().empty());  // the feed is the uploader's
     state.apply(numbered(titleRequest(race, QStringLiteral("第45回 市民スキー大会")), 2));
@@ -143,7 +144,7 @@ void TstNamedRun::listAndTitleTravelThroughTheStore() {
     QCOMPARE(entries->categories, (std::vector<QString>{"男子", "女子"}));
 
     // A new list replaces the old one whole and keeps the title.
-    state.apply(numbered(startListRequest(race, racersOf({"9:-"})), 3));
+    state.apply(numbered(std::get<StoredRequest>(startListRequest(race, racersOf({"9:-"}))), 3));
     QCOMPARE(entries->racers.size(), 1u);
     QVERIFY(!entries->racer(QStringLiteral("1")));
     QVERIFY(entries->categories.empty());

@@ -7,8 +7,7 @@
 #include "board/board_json.h"
 #include "board/board_state.h"
 #include "board/run_ranking.h"
-#include "support/race_script.h"
-#include "transport/url_encoding.h"
+#include "support/fed_board_state.h"
 
 using namespace sokuho;
 using namespace sokuho::board;
@@ -16,38 +15,14 @@ using namespace sokuho::board;
 namespace {
 
 const std::string kBase = "http://127.0.0.1/zefa/";
-constexpr long long kStartMs = 1'797'325'200'000;  // 2026-12-15 09:00 UTC
+constexpr long long kStartMs = test::kFedStartMs;
 
-// A board fed as the server feeds it: each report becomes the stored request the transport's
-// encoding would make of it, one second after the previous one.
-struct Board {
-    BoardState state;
-    long long nextId = 1;
-
-    Changes send(const std::string& url, const std::string& contentType = {},
-                 const std::string& body = {}) {
-        const HttpUrl http = splitHttpUrl(url);
-        StoredRequest r;
-        r.id = nextId++;
-        r.receivedMs = kStartMs + r.id * 1000;
-        r.peer = "127.0.0.1";
-        r.target = encodeRequestTarget(http.target);
-        const std::string path = r.target.substr(0, r.target.find('?'));
-        r.script = path.substr(path.rfind('/') + 1);
-        r.contentType = contentType;
-        r.body = body;
-        return state.apply(r);
-    }
-    Changes line(const QString& l) { return send(test::reportUrl(kBase, l)); }
+// Reports one second apart, and the uploader's text messages.
+struct Board : test::FedBoardState {
     Changes message(const QString& text) {
         const std::string boundary = "--------121526090507123";
         return send(textMessageUrl(kBase, "9:05:07"), "multipart/form-data; boundary=" + boundary,
                     test::messageBody(boundary, text));
-    }
-    RunView view(int run) const {
-        const RaceRecord* race = state.standings().race(QString::fromStdString(test::kRaceCode));
-        const RunRecord* r = race ? race->find(run) : nullptr;
-        return r ? rankRun(*race, *r) : RunView{};
     }
 };
 
@@ -277,7 +252,7 @@ void TstStandings::designationNamesTheDefaultView() {
     QCOMPARE(
         races,
         QByteArray(
-            R"({"designated":{"race":"AL2026121502","run":2},"races":[{"categories":[],"race":"AL2026121502","runs":[2],"title":null,"updated":"2026-12-15T09:00:01.000Z"}]})"));
+            R"({"designated":{"race":"AL2026121502","run":2},"races":[{"categories":[],"protestMinutes":15,"race":"AL2026121502","reverse":30,"runs":[2],"title":null,"updated":"2026-12-15T09:00:01.000Z"}]})"));
 }
 
 void TstStandings::feedKeepsTheLatest200NewestFirst() {

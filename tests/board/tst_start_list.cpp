@@ -115,8 +115,8 @@ void TstStartList::reads_data() {
         fiveThousand << QStringLiteral("%1|r%1|||").arg(i);
     QTest::newRow("5,000 racers") << numberedList(kMostStartListRacers) << fiveThousand;
     QByteArray full = numberedList(2);
-    full += QByteArray(qsizetype(kMostStartListBytes) - full.size(), '\n');
-    QTest::newRow("exactly 1 MiB") << full << QStringList{"1|r1|||", "2|r2|||"};
+    full += QByteArray(qsizetype(kMostStartListFileBytes) - full.size(), '\n');
+    QTest::newRow("a file of exactly 4 MiB") << full << QStringList{"1|r1|||", "2|r2|||"};
 }
 
 void TstStartList::reads() {
@@ -180,8 +180,8 @@ void TstStartList::refusesTheWholeFile_data() {
     QTest::newRow("blank lines only") << QByteArray("\r\n,,\r\n") << "the file has no header row";
     QTest::newRow("5,001 racers") << numberedList(5001) << "line 5002: over 5000 racers";
     QByteArray large = numberedList(10);
-    large += QByteArray(qsizetype(kMostStartListBytes) + 1 - large.size(), '\n');
-    QTest::newRow("over 1 MiB") << large << "the file is over 1048576 bytes";
+    large += QByteArray(qsizetype(kMostStartListFileBytes) + 1 - large.size(), '\n');
+    QTest::newRow("a file over 4 MiB") << large << "the file is over 4194304 bytes";
 }
 
 void TstStartList::refusesTheWholeFile() {

@@ -35,7 +35,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("大回転.txt"));
         QCOMPARE(SharedReadFile(path).readAll(), std::nullopt);
         QCOMPARE(SharedReadFile(QString()).readAll(), std::nullopt);
-        QCOMPARE(SharedReadFile(dir.path()).readAll(), std::nullopt);
+        QVERIFY(!SharedReadFile(dir.path()).isOpen());  // a folder is no file to read
 
         QCOMPARE(write(path, QByteArray(), QIODevice::Truncate), QString());
         QCOMPARE(SharedReadFile(path).readAll(), std::optional<QByteArray>(QByteArray()));
@@ -52,6 +52,25 @@ private slots:
         QCOMPARE(write(path, "more", QIODevice::Append), QString());
         QCOMPARE(file.readAll(), std::optional<QByteArray>(big.mid(5) + "more"));
         QCOMPARE(file.read(head, 5), 0);
+    }
+
+    // A file that grows while it is read is read up to the size it had when opened and a margin,
+    // never on for as long as it keeps growing; the next read takes what came after.
+    void aFileThatGrowsIsReadUpToABound() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("race1.txt"));
+        const QByteArray first(1000, 'a');
+        QCOMPARE(write(path, first, QIODevice::Truncate), QString());
+        SharedReadFile file(path);
+        QVERIFY(file.isOpen());
+        QCOMPARE(file.openedSize(), first.size());
+        const QByteArray grown(SharedReadFile::kGrowthMargin + 5000, 'b');
+        QCOMPARE(write(path, grown, QIODevice::Append), QString());
+        const std::optional<QByteArray> read = file.readAll();
+        QVERIFY(read);
+        QCOMPARE(read->size(), first.size() + SharedReadFile::kGrowthMargin);
+        QCOMPARE(*read, (first + grown).left(read->size()));
+        QCOMPARE(SharedReadFile(path).readAll(), std::optional<QByteArray>(first + grown));
     }
 
     // What the timing application does to its log while a read has it open, then a read of the

@@ -1,5 +1,5 @@
 // The simulated race's start list: the same for the same seed, named after the log beside it.
-// That the board reads it back is tst_race_entries_board (the board is built on Linux only).
+// That the board reads it back is tst_race_entries_board.
 
 #include <QtTest>
 

@@ -41,9 +41,10 @@ private slots:
                     QStringLiteral("AL2026121501"), QStringLiteral("--out"), path});
         QCOMPARE(run.exitCode, 0);
         const QList<QByteArray> printed = run.out.split('\n');
-        QCOMPARE(printed.value(0), path.toUtf8());
+        // Named as the system writes paths: with backslashes on Windows.
+        QCOMPARE(printed.value(0), QDir::toNativeSeparators(path).toUtf8());
         const QString listPath = dir.filePath(QStringLiteral("race-startlist.csv"));
-        QCOMPARE(printed.value(1), listPath.toUtf8());
+        QCOMPARE(printed.value(1), QDir::toNativeSeparators(listPath).toUtf8());
 
         QByteArray expected;
         for (const std::string& line :
@@ -70,6 +71,7 @@ private slots:
         QTest::newRow("no racers") << QStringList{QStringLiteral("--racers"), QStringLiteral("0")};
         QTest::newRow("negative pace")
             << QStringList{QStringLiteral("--pace"), QStringLiteral("-1")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--racer=3")};
     }
     void refusesWhatWouldBreakTheLog() {
         QFETCH(QStringList, args);
@@ -80,6 +82,18 @@ private slots:
         QVERIFY(run.err.startsWith("sokuho-sim: "));
         QVERIFY(!QFile::exists(path));
         QVERIFY(!QFile::exists(startListPath(path)));
+    }
+
+    void helpGoesToTheOutput() {
+        const Run run = runSim({QStringLiteral("--help")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith("Usage: "), run.out.constData());
+        // The default folder as this system writes it, not the other system's way of saying it
+        // (the help wraps its lines at blanks, such as the one in "ZEFA Apli").
+        const QString folder =
+            QFileInfo(defaultLogPath(Category::Alpine, QDateTime::currentDateTime())).path();
+        const QString help = QString::fromUtf8(run.out).simplified();
+        QVERIFY2(help.contains(QDir::toNativeSeparators(folder)), qPrintable(help.right(300)));
     }
 };
 

@@ -51,8 +51,6 @@ public:
             } else if (line.startsWith("listening on https://127.0.0.1:")) {
                 port_ = quint16(line.mid(31).split('/').first().toUInt());
                 scheme_ = "https";
-            } else if (line.startsWith("uploader base URL: ")) {
-                printedBase_ = line.mid(19).toStdString();
             }
         }
         firstOutput_ = out;
@@ -87,7 +85,17 @@ public:
     void setTls(const QSslConfiguration& tls) { tls_ = tls; }
     std::string origin() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_); }
     std::string base() const { return origin() + "/zefa/"; }
-    const std::string& printedBase() const { return printedBase_; }
+    // The uploader's base URL with the secret, as the operator asks the program for it
+    // (--show-uploader-url); empty when it does not give one.
+    std::string uploaderUrl() const {
+        QProcess show;
+        show.start(QStringLiteral(SOKUHO_BOARD_EXE),
+                   {"--show-uploader-url", "--data", dataDir_, "--listen",
+                    QStringLiteral("127.0.0.1:%1").arg(port_)});
+        if (!show.waitForFinished(20'000) || show.exitCode() != 0) return {};
+        return show.readAllStandardOutput().trimmed().toStdString();
+    }
+    // What the program printed when it started (standard output).
     const QByteArray& firstOutput() const { return firstOutput_; }
 
     // A GET of the board's own; the body, with the status in `status`.
@@ -143,7 +151,6 @@ private:
     quint16 port_ = 0;
     std::string scheme_ = "http";
     QSslConfiguration tls_ = QSslConfiguration::defaultConfiguration();
-    std::string printedBase_;
     QByteArray firstOutput_;
     QNetworkAccessManager network_;
 };

@@ -10,10 +10,13 @@ namespace sokuho::test {
 
 namespace {
 
-// Small and quick to make; every TLS library of today takes it.
-const QStringList kNewKey{QStringLiteral("-newkey"), QStringLiteral("ec"),
-                          QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256"),
-                          QStringLiteral("-nodes")};
+// EC keys are small and quick to make; every TLS library of today takes them.
+QStringList newKey(TempTlsCertificates::Key key = TempTlsCertificates::Key::Ec) {
+    if (key == TempTlsCertificates::Key::Rsa)
+        return {QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes")};
+    return {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+            QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-nodes")};
+}
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -30,7 +33,7 @@ TempTlsCertificates::TempTlsCertificates() {
     const QString cert = dir_.filePath(QStringLiteral("ca.pem"));
     const QString key = dir_.filePath(QStringLiteral("ca.key"));
     if (!dir_.isValid() ||
-        !openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + kNewKey +
+        !openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + newKey() +
                  QStringList{QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
                              QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
                              QStringLiteral("/CN=Sokuho test authority"), QStringLiteral("-addext"),
@@ -43,45 +46,53 @@ TempTlsCertificates::TempTlsCertificates() {
 }
 
 TempTlsCertificates::Server TempTlsCertificates::server(const QString& name,
-                                                        const QString& altNames, bool selfSigned) {
+                                                        const QString& altNames, bool selfSigned,
+                                                        Key keyKind) {
     Server server;
     const QString cert = dir_.filePath(name + QStringLiteral(".pem"));
     const QString key = dir_.filePath(name + QStringLiteral(".key"));
     const QString extensions = QStringLiteral("subjectAltName=") + altNames;
     bool made = false;
     if (selfSigned) {
-        made = openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + kNewKey +
-                       QStringList{QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
-                                   QStringLiteral("-days"), QStringLiteral("2"),
-                                   QStringLiteral("-subj"), QStringLiteral("/CN=") + name,
-                                   QStringLiteral("-addext"), extensions});
+        made = openssl(
+            QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + newKey(keyKind) +
+            QStringList{QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                        QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                        QStringLiteral("/CN=") + name, QStringLiteral("-addext"), extensions});
     } else if (ok()) {
         const QString request = dir_.filePath(name + QStringLiteral(".csr"));
         const QString extensionFile = dir_.filePath(name + QStringLiteral(".ext"));
         QFile ext(extensionFile);
         made = ext.open(QIODevice::WriteOnly) &&
-               ext.write((extensions + QStringLiteral("\nbasicConstraints=critical,CA:FALSE\n"
-                                                      "keyUsage=critical,digitalSignature\n"
-                                                      "extendedKeyUsage=serverAuth\n"))
-                             .toUtf8()) > 0;
+               ext.write(
+                   (extensions +
+                    QStringLiteral("\nbasicConstraints=critical,CA:FALSE\n"
+                                   "extendedKeyUsage=serverAuth\n") +
+                    // An RSA key may also carry the key exchange itself.
+                    (keyKind == Key::Rsa ? QStringLiteral("keyUsage=critical,digitalSignature,"
+                                                          "keyEncipherment\n")
+                                         : QStringLiteral("keyUsage=critical,digitalSignature\n")))
+                       .toUtf8()) > 0;
         ext.close();
-        made = made &&
-               openssl(QStringList{QStringLiteral("req"), QStringLiteral("-new")} + kNewKey +
-                       QStringList{QStringLiteral("-keyout"), key, QStringLiteral("-out"), request,
-                                   QStringLiteral("-subj"), QStringLiteral("/CN=") + name}) &&
-               openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                        request, QStringLiteral("-CA"), caFile_, QStringLiteral("-CAkey"), caKey_,
-                        QStringLiteral("-set_serial"), QString::number(++serial_),
-                        QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
-                        extensionFile, QStringLiteral("-out"), cert});
+        made =
+            made &&
+            openssl(QStringList{QStringLiteral("req"), QStringLiteral("-new")} + newKey(keyKind) +
+                    QStringList{QStringLiteral("-keyout"), key, QStringLiteral("-out"), request,
+                                QStringLiteral("-subj"), QStringLiteral("/CN=") + name}) &&
+            openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), request,
+                     QStringLiteral("-CA"), caFile_, QStringLiteral("-CAkey"), caKey_,
+                     QStringLiteral("-set_serial"), QString::number(++serial_),
+                     QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
+                     extensionFile, QStringLiteral("-out"), cert});
     }
-    if (!made) return server;
+    if (!made || !QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner)) return server;
 
     server.certificateFile = cert;
     server.keyFile = key;
     server.configuration = QSslConfiguration::defaultConfiguration();
     server.configuration.setLocalCertificate(QSslCertificate(readAll(cert), QSsl::Pem));
-    server.configuration.setPrivateKey(QSslKey(readAll(key), QSsl::Ec, QSsl::Pem));
+    server.configuration.setPrivateKey(
+        QSslKey(readAll(key), keyKind == Key::Rsa ? QSsl::Rsa : QSsl::Ec, QSsl::Pem));
     // The server asks nothing of its clients.
     server.configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     return server;

@@ -27,10 +27,16 @@ public:
     // The authority's certificate (PEM), the file a client is told to trust.
     QString caFile() const { return caFile_; }
 
+    // The server's key: EC by default; RSA where a test needs the key exchanges that only an
+    // RSA key allows.
+    enum class Key { Ec, Rsa };
+
     // A server certificate for `altNames` in openssl's subjectAltName form
     // ("IP:127.0.0.1,DNS:localhost"), signed by the authority, or by its own key when
-    // `selfSigned`. `name` names its files. An empty certificate file when openssl failed.
-    Server server(const QString& name, const QString& altNames, bool selfSigned = false);
+    // `selfSigned`. `name` names its files; the key file is the owner's only, as a server's
+    // private key must be. An empty certificate file when openssl failed.
+    Server server(const QString& name, const QString& altNames, bool selfSigned = false,
+                  Key key = Key::Ec);
 
 private:
     bool openssl(const QStringList& arguments);

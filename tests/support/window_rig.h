@@ -14,6 +14,7 @@
 // Header-only: only the programs that link the window include it.
 
 #include <QAbstractScrollArea>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -61,7 +62,7 @@ inline bool followChosenLog(MainWindow& window, const QString& localPath) {
     auto* start = control(&window, "CuteButton1");
     if (!field || !start) return false;
     QTest::mouseDClick(field, Qt::LeftButton);
-    if (field->text() != localPath) return false;
+    if (field->text() != QDir::toNativeSeparators(localPath)) return false;
     QTest::mouseClick(start, Qt::LeftButton);
     return window.followTimer()->isActive();
 }

@@ -1,6 +1,7 @@
 // Choosing the web log file: the guard, the folders the dialog opens in, the stop and reset,
 // and what the chosen file's first line fills in.
 
+#include <QDir>
 #include <QtTest>
 
 #include "platform/cp932_text.h"
@@ -163,7 +164,8 @@ void TestLogFileSelection::chosenFile() {
 
     rig.choose();
 
-    QCOMPARE(text::toUnicode(rig.view.edit1), local);
+    // Shown as the system writes paths: with backslashes on Windows.
+    QCOMPARE(text::toUnicode(rig.view.edit1), QDir::toNativeSeparators(local));
     QCOMPARE(rig.follower.nextLine(), 0);
     QCOMPARE(rig.view.caption, captionStartSending());
     QCOMPARE(rig.view.face, ButtonFace::BtnFace);

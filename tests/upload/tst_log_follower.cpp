@@ -11,6 +11,7 @@
 #include "support/temp_wine_prefix.h"
 #include "upload/log_file_selection.h"
 #include "upload/log_follower.h"
+#include "upload/log_lines.h"
 
 using namespace sokuho;
 using sokuho::test::RecordingFollowerView;
@@ -78,6 +79,7 @@ private slots:
     void actDuringAFailedSend();
     void unreadableFile_data();
     void unreadableFile();
+    void aLogTooLargeIsToldOnceAndNotRead();
     void noFileChosen();
     void startStop_data();
     void startStop();
@@ -440,6 +442,30 @@ void TestLogFollower::unreadableFile() {
 
     // The next tick tries again.
     if (folder) QDir(rig.prefix.local(kLogPath)).removeRecursively();
+    rig.write(joined({reportLine(1), reportLine(2)}));
+    rig.follower.tick();
+    QCOMPARE(rig.fakes.navigator.urls.size(), size_t(1));
+}
+
+void TestLogFollower::aLogTooLargeIsToldOnceAndNotRead() {
+    Rig rig;
+    const QString path = rig.prefix.writeFile(kLogPath, joined({reportLine(1), reportLine(2)}));
+    // Sparse where the file system allows it: nothing of it is written, and it is never read.
+    QVERIFY(QFile::resize(path, kMostLogFileBytes + 1));
+    rig.follow();
+    rig.follower.startStop();
+
+    rig.follower.tick();
+    rig.follower.tick();
+
+    QCOMPARE(rig.view.sendLog,
+             std::vector<std::string>{text::fromUnicode(
+                 QStringLiteral("ログファイルが 64 MB を超えているため読み込めません: ") + path)});
+    QVERIFY(rig.fakes.navigator.urls.empty());
+    QVERIFY(rig.view.cursorTexts.empty());
+    QVERIFY(rig.view.armed);
+
+    // Cut back to a log's size, it is followed as any other.
     rig.write(joined({reportLine(1), reportLine(2)}));
     rig.follower.tick();
     QCOMPARE(rig.fakes.navigator.urls.size(), size_t(1));

@@ -11,13 +11,18 @@ small race the way the uploader does, and drives headless Chromium through WebDr
 - a start list and a title given while the page is open: names and teams in the rows and the
   boxes, the title in the chooser, a class's view with its own ranks, the search as one types, a
   followed racer first, markup in a name shown as text;
+- the race office: the run's phase in a band (非公式 with the protest time counting down, a
+  correction marked 訂正, 抗議審議中, 正式, 速報 on a run not posted), and the second run's start
+  order as a view of its own (a tie at the last reversed place, higher bib first; the next
+  starter marked; a DSQ left out; a name made of markup shown as text);
 - the rules of which race and run the page shows, case by case on its own module;
 - every module the page loads is named in index.html, so the browser asks for all at once;
 - through a relay that stands for the path: the board's beat keeps the page live and fetches
   nothing; a stalled path has the data marked stale (更新停止, greyed) within the threshold, and
   once the path flows again the page is live and shows what came meanwhile;
 - a 100-character name without a space keeps the page within a 390 px phone screen (and a
-  desktop's) in every card and row, and a right-to-left override in a name does not reorder what follows it;
+  desktop's) in every card and row, the second run's start order too, and a right-to-left
+  override in a name does not reorder what follows it;
 - the browser reports no error (a Content-Security-Policy violation would be one).
 
 Everything it starts is stopped on every way out, and the whole run is bounded in time.
@@ -111,6 +116,59 @@ def check_names(driver, board):
              lambda d: len(ranking(d)) == 6 and ranking(d)[0][1] == "002")
     driver.find_element(By.CSS_SELECTOR, '#ranked tr[data-bib="002"] .star').click()
     wait_for(driver, PUSH_SECONDS, "the ranking order again", lambda d: ranking(d)[0][1] == "009")
+
+
+def phase_band(driver):
+    return driver.execute_script(
+        "const band = document.getElementById('phase');"
+        "return band.hidden ? null : [document.getElementById('phase-label').textContent,"
+        " document.getElementById('phase-detail').textContent];")
+
+
+def put_phase(board, phase):
+    board.put(f"api/races/{RACE}/runs/1/phase", ('{"phase": "%s"}' % phase).encode(),
+              "application/json")
+
+
+def check_race_office(driver, board):
+    # Posted: 非公式 with the clock counting down from 15 minutes.
+    put_phase(board, "unofficial")
+    wait_for(driver, PUSH_SECONDS, "the run posted, the protest clock running",
+             lambda d: (phase_band(d) or [""])[0] == "非公式"
+             and re.fullmatch(r"抗議受付 残り 1[45]:\d\d", phase_band(d)[1]))
+    # A DSQ after posting: the row is marked.
+    board.report("zek=002&status=DNQRF-1&run=1")
+    wait_for(driver, PUSH_SECONDS, "the corrected row marked",
+             lambda d: d.execute_script(
+                 "const tr = document.querySelector('#out tr[data-bib=\"002\"]');"
+                 "return !!tr && !!tr.querySelector('.corrected-mark');"))
+    put_phase(board, "protest")
+    wait_for(driver, PUSH_SECONDS, "抗議審議中",
+             lambda d: (phase_band(d) or [""])[0] == "抗議審議中")
+    put_phase(board, "official")
+    wait_for(driver, PUSH_SECONDS, "正式", lambda d: (phase_band(d) or [""])[0] == "正式")
+
+    # The start order: the best 3 reversed with the racer tied at 3rd, higher bib first; the DSQ
+    # (002) and the run-1 DNS, DNF, DSQ not in it.
+    board.put(f"api/races/{RACE}", b'{"reverse": 3}', "application/json")
+    # Clicked from the page itself: the settings' notice redraws the buttons meanwhile.
+    driver.execute_script("document.querySelector('#run-choice button[data-order]').click();")
+    wait_for(driver, PUSH_SECONDS, "the start order",
+             lambda d: [r[1] for r in cell_texts(d, "#ranked tr")] ==
+             ["006次", "005", "003", "009", "001"])
+    check(cell_texts(driver, "#ranking-head") == [["順", "ゼッケン", "氏名・所属", "1本目順位", "1本目"]],
+          f"start order heads {cell_texts(driver, '#ranking-head')}")
+    check(driver.execute_script(
+        "return document.querySelector('#ranked tr.is-next').dataset.bib") == "006",
+          "the next starter is marked")
+    name = driver.execute_script(
+        "return document.querySelector('#ranked tr[data-bib=\"006\"] .racer-name').textContent")
+    check(name == MARKUP_NAME and driver.execute_script(
+        "return document.querySelectorAll('img').length") == 0, "a name made an element")
+    check(phase_band(driver) is None, "the phase band stays on the start order")
+    driver.execute_script("document.querySelector('#run-choice button[data-run=\"1\"]').click();")
+    wait_for(driver, PUSH_SECONDS, "the run's table again",
+             lambda d: len(ranking(d)) == 5 and (phase_band(d) or [""])[0] == "正式")
 
 
 def statuses(driver):
@@ -209,6 +267,17 @@ SCREENS = [{"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True}
            {"width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False}]
 
 
+def check_within_screen(driver, screen_width, view):
+    width = driver.execute_script("return document.documentElement.scrollWidth")
+    check(width <= screen_width, f"the page{view} is {width} px wide on a {screen_width} px screen")
+    outside = driver.execute_script(
+        "return Array.from(document.querySelectorAll("
+        "'.racer-name, .racer-team, .next-name, .course-box, #ranking td'))"
+        ".map(e => [e.className, e.getBoundingClientRect().right])"
+        ".filter(([, right]) => right > arguments[0] + 0.5);", screen_width)
+    check(not outside, f"past the edge of a {screen_width} px screen{view}: {outside}")
+
+
 def check_long_names(driver, board):
     board.put(f"api/races/{RACE}/start-list",
               ("ゼッケン,氏名,フリガナ,所属,クラス\r\n"
@@ -241,15 +310,13 @@ def check_long_names(driver, board):
             wait_for(driver, 15, f"the page {screen['width']} px wide with the long names",
                      lambda d: d.execute_script(
                          "return document.querySelectorAll('.racer-name').length") == 4)
-            width = driver.execute_script("return document.documentElement.scrollWidth")
-            check(width <= screen["width"],
-                  f"the page is {width} px wide on a {screen['width']} px screen")
-            outside = driver.execute_script(
-                "return Array.from(document.querySelectorAll("
-                "'.racer-name, .racer-team, .next-name, .course-box, #ranking td'))"
-                ".map(e => [e.className, e.getBoundingClientRect().right])"
-                ".filter(([, right]) => right > arguments[0] + 0.5);", screen["width"])
-            check(not outside, f"past the edge of a {screen['width']} px screen: {outside}")
+            check_within_screen(driver, screen["width"], "")
+            # The second run's start order, 005 (long name and team) next.
+            driver.execute_script(
+                "document.querySelector('#run-choice button[data-order]').click();")
+            wait_for(driver, PUSH_SECONDS, "the start order with the long names",
+                     lambda d: [r[1] for r in cell_texts(d, "#ranked tr")][:1] == ["005次"])
+            check_within_screen(driver, screen["width"], " (start order)")
         finally:
             driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     check(driver.execute_script(
@@ -312,6 +379,7 @@ def run(args, workdir):
                  lambda d: not d.find_element(By.ID, "ticker").is_displayed())
 
         check_names(driver, board)
+        check_race_office(driver, board)
 
         # The page follows the designated race and run when the desk changes it.
         board.report("zek=009&status=START-2&run=2")
@@ -328,6 +396,7 @@ def run(args, workdir):
         # board made them.
         check(cell_texts(driver, "#ranking-head") == [SECOND_RUN_HEADS],
               f"second run heads {cell_texts(driver, '#ranking-head')}")
+        check((phase_band(driver) or [""])[0] == "速報", f"run 2 is live: {phase_band(driver)}")
         board.report("zek=009&st1=&st2= 1:00.01&ttime= 1:00.01&fl=F&run=2&status=FINISH2")
         wait_for(driver, PUSH_SECONDS, "bib 009 ranked in the second run",
                  lambda d: ranking(d) == [["1", "009", "59.99", "1:00.01", "2:00.00", ""]])
@@ -339,8 +408,8 @@ def run(args, workdir):
 
         check_no_browser_errors(driver)
         print("ok: ranking, DNS/DNF/DSQ, live update, markup message, names, class view, search, "
-              "follow list, second run, view choice, modules preloaded, beats and the stale "
-              "mark, long names on a phone, no browser errors")
+              "follow list, race office, second run, view choice, modules preloaded, beats and the "
+              "stale mark, long names on a phone, no browser errors")
 
 
 if __name__ == "__main__":

@@ -3,10 +3,12 @@
 
 Starts sokuho-board on a loopback port with a fresh data folder, sends it the first part of a
 simulated alpine race made by sokuho-sim (all but the last lines a minute early, so that only
-the last changes are marked as recent), a text message, and saves what headless Chromium shows
-at desktop, phone and big-screen sizes; then, at desktop and phone sizes, the page through a
-relay that stalls (the data marked stale), reloaded with the relay down (offline, from the
-service worker's copy), and with 100-character names in the cards and rows:
+the last changes are marked as recent), a text message, run 1 posted (unofficial, with a DSQ
+after posting), and saves what headless Chromium shows at desktop, phone and big-screen sizes,
+the first run's posted results and the second run's start order among them; then, at desktop and
+phone sizes, the page through a relay that stalls (the data marked stale), reloaded with the relay
+down (offline, from the service worker's copy), and with 100-character names in the cards and
+rows:
 
     tests/web/page_screenshots.py --board build/sokuho-board --sim build/sokuho-sim \
         --out docs/screenshots
@@ -27,11 +29,16 @@ from selenium.webdriver.chrome.service import Service
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from page_rig import CHROMIUM_FLAGS, Board, LinkProxy, wait_for  # noqa: E402
 
-SHOTS = [  # name, viewport width and height, a phone?, query
-    ("board-desktop.png", 1280, 800, False, ""),
-    ("board-phone.png", 390, 844, True, ""),
-    ("board-screen.png", 1920, 1080, False, "?screen=1"),
-    ("board-admin.png", 1280, 900, False, "admin"),
+SHOW_START_ORDER = "document.querySelector('#run-choice button[data-order]').click();"
+SHOTS = [  # name, viewport width and height, a phone?, query, a script run on the page
+    ("board-desktop.png", 1280, 800, False, "", None),
+    ("board-phone.png", 390, 844, True, "", None),
+    ("board-screen.png", 1920, 1080, False, "?screen=1", None),
+    ("board-admin.png", 1280, 900, False, "admin", None),
+    ("board-run1-unofficial.png", 1280, 800, False, "#AL2026121501/1", None),
+    ("board-run1-unofficial-phone.png", 390, 844, True, "#AL2026121501/1", None),
+    ("board-start-order.png", 1280, 800, False, "#AL2026121501/1", SHOW_START_ORDER),
+    ("board-start-order-phone.png", 390, 844, True, "#AL2026121501/1", SHOW_START_ORDER),
 ]
 SIZES = [("desktop", 1280, 800, False), ("phone", 390, 844, True)]
 RACE = "AL2026121501"
@@ -131,6 +138,13 @@ def main():
         for line in lines[:stop - 4]:
             board.get("zefa/" + line.lstrip("/") + "&send=13:00:00")
         board.message("2本目終了後、表彰式は14時からスタートハウス前で行います。")
+        # Run 1 posted, then a disqualification after posting: the row is marked.
+        board.put("api/races/AL2026121501/runs/1/phase", b'{"phase": "unofficial"}',
+                  "application/json")
+        dsq = next(line for line in lines if "run=1" in line and "status=FINISH1" in line)
+        bib = dsq.split("zek=")[1].split("&")[0]
+        board.get(f"zefa/pravelon.php?tcode=AL2026121501&zek={bib}&status=DNQRF-1&run=1"
+                  "&send=13:05:00")
         time.sleep(61)  # what came before is no longer "recent" on the page
         for line in lines[stop - 4:stop]:
             board.get("zefa/" + line.lstrip("/") + "&send=13:20:00")
@@ -143,12 +157,15 @@ def main():
         options.add_argument("--user-data-dir=" + os.path.join(workdir, "chromium"))
         driver = webdriver.Chrome(options=options, service=Service(args.chromedriver))
         os.makedirs(args.out, exist_ok=True)
-        for name, width, height, phone, query in SHOTS:
+        for name, width, height, phone, query, script in SHOTS:
             # The viewport itself at the size, not the window around it.
             driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
                 "width": width, "height": height, "deviceScaleFactor": 1, "mobile": phone})
             driver.get(board.base + query)
             time.sleep(3)
+            if script:
+                driver.execute_script(script)
+                time.sleep(2)
             driver.save_screenshot(os.path.join(args.out, name))
             print(os.path.join(args.out, name))
         stale_and_offline(driver, board, args.out)

@@ -1,21 +1,23 @@
 #!/usr/bin/env python3
 """The checks of the installed uploader's end-to-end run (tests/windows/installed_e2e.sh).
 
-  feed-top PORT                        the board's newest feed id (0 when empty)
-  wait-board PORT LOG AFTER_ID SECONDS  waits until the board holds every line of LOG, sent after
+  feed-top BOARD                       the board's newest feed id (0 when empty)
+  wait-board BOARD LOG AFTER_ID SECONDS  waits until the board holds every line of LOG, sent after
                                         feed id AFTER_ID, in order, and shows them in its runs
   requests WINDOWS LINUX RACE MESS1    the manual reports and text messages the two windows sent
                                         (folders of raw requests): the expected ones, and the same
                                         bytes from both
   ini WINDOWS LINUX BEFORE             the settings files the two windows wrote at close
 
-Each prints what it found and exits 1 with the reason on a failure. The board is only ever asked
-on 127.0.0.1.
+BOARD is the board's origin, http:// or https://127.0.0.1:PORT (verified against the certificate
+in E2E_CA_FILE). Each prints what it found and exits 1 with the reason on a failure. The board is
+only ever asked on 127.0.0.1.
 """
 
 import json
 import os
 import re
+import ssl
 import sys
 import time
 import urllib.request
@@ -31,9 +33,15 @@ def fail(message):
     sys.exit(1)
 
 
-def board_json(port, path):
-    no_proxy = urllib.request.build_opener(urllib.request.ProxyHandler({}))
-    with no_proxy.open("http://127.0.0.1:%d%s" % (port, path), timeout=5) as answer:
+def board_json(board, path):
+    """`board` is the board's origin on 127.0.0.1 (an https one verified against E2E_CA_FILE)."""
+    if not re.fullmatch(r"https?://127\.0\.0\.1:\d+", board):
+        fail("not a board on 127.0.0.1: %s" % board)
+    context = ssl.create_default_context(cafile=os.environ.get("E2E_CA_FILE"))
+    no_proxy = urllib.request.build_opener(
+        urllib.request.ProxyHandler({}), urllib.request.HTTPSHandler(context=context)
+    )
+    with no_proxy.open(board + path, timeout=5) as answer:
         return json.load(answer)
 
 
@@ -61,12 +69,12 @@ def log_lines(log):
         return [l for l in re.split(rb"\r\n|\r|\n", f.read()) if l.strip()]
 
 
-def feed_top(port):
-    feed = board_json(port, "/api/feed")["feed"]
+def feed_top(board):
+    feed = board_json(board, "/api/feed")["feed"]
     return max((e["id"] for e in feed), default=0)
 
 
-def wait_board(port, log, after_id, seconds):
+def wait_board(board, log, after_id, seconds):
     """Every line of the log, in order, each with one send stamp appended, taken by the board."""
     lines = log_lines(log)
     wanted = [request_target(l) for l in lines]
@@ -74,7 +82,7 @@ def wait_board(port, log, after_id, seconds):
     deadline = time.monotonic() + seconds
     got = []
     while True:
-        feed = board_json(port, "/api/feed")["feed"]
+        feed = board_json(board, "/api/feed")["feed"]
         got = sorted((e for e in feed if e["id"] > after_id), key=lambda e: e["id"])
         if len(got) >= len(wanted) or time.monotonic() > deadline:
             break
@@ -91,7 +99,7 @@ def wait_board(port, log, after_id, seconds):
     if len(got) > len(wanted):
         fail("the board received %d requests for the log's %d lines" % (len(got), len(wanted)))
 
-    races = {r["race"]: r for r in board_json(port, "/api/races")["races"]}
+    races = {r["race"]: r for r in board_json(board, "/api/races")["races"]}
     if race not in races:
         fail("/api/races does not list race %s" % race)
     for run in (1, 2):
@@ -101,7 +109,7 @@ def wait_board(port, log, after_id, seconds):
             continue
         if run not in races[race]["runs"]:
             fail("/api/races lists no run %d of %s" % (run, race))
-        shown = {int(r["bib"]) for r in board_json(port, "/api/races/%s/runs/%d" % (race, run))["ranked"]}
+        shown = {int(r["bib"]) for r in board_json(board, "/api/races/%s/runs/%d" % (race, run))["ranked"]}
         if not finished <= shown:
             fail("run %d of %s ranks bibs %s, not every finisher of the log %s"
                  % (run, race, sorted(shown), sorted(finished)))
@@ -213,9 +221,9 @@ def main():
         fail(__doc__)
     command, args = sys.argv[1], sys.argv[2:]
     if command == "feed-top":
-        print(feed_top(int(args[0])))
+        print(feed_top(args[0]))
     elif command == "wait-board":
-        wait_board(int(args[0]), args[1], int(args[2]), float(args[3]))
+        wait_board(args[0], args[1], int(args[2]), float(args[3]))
     elif command == "requests":
         check_requests(*args)
     elif command == "ini":

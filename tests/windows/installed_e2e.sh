@@ -38,97 +38,22 @@ for tool in wine wineboot wineserver winepath Xvfb openbox xdotool xprop xwininf
     command -v "$tool" >/dev/null || { echo "installed_e2e: $tool is missing" >&2; exit 2; }
 done
 
-start_ms=$(date +%s%3N)
-say() {
-    local ms=$(($(date +%s%3N) - start_ms))
-    printf '[%3d.%01ds] %s\n' $((ms / 1000)) $((ms % 1000 / 100)) "$*"
-}
-
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/sokuho-installed-e2e.XXXXXX")
-pids=()
-fail() {
-    echo "installed_e2e: FAIL: $*" >&2
-    if [ -n "${DISPLAY:-}" ]; then
-        import -window root "$tmp/failure.png" 2>/dev/null && echo "  the display: $tmp/failure.png" >&2
-    fi
-    exit 1
-}
-cleanup() {
-    local rc=$?
-    set +e
-    # Wine's own processes of this prefix first, then ours, the display last.
-    if [ -d "${WINEPREFIX:-/nonexistent}" ]; then
-        timeout 20 wineserver -k >/dev/null 2>&1
-        timeout 20 wineserver -w >/dev/null 2>&1
-    fi
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null
-        wait "${pids[i]}" 2>/dev/null
-    done
-    rm -rf "$tmp/prefix"
-    if [ "$rc" -eq 0 ]; then
-        rm -rf "$tmp"
-    else
-        echo "installed_e2e: the run's files are kept in $tmp" >&2
-    fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# Starts a program in the background, its output in $tmp/NAME.log; $! is its process.
-spawn() {
-    local name=$1
-    shift
-    "$@" >"$tmp/$name.log" 2>&1 &
-    pids+=($!)
-}
-# The same in the folder DIR.
-spawn_in() {
-    local dir=$1 name=$2
-    shift 2
-    (cd "$dir" && exec "$@") >"$tmp/$name.log" 2>&1 &
-    pids+=($!)
-}
-
-# Runs COMMAND until it succeeds, at most SECONDS long; fails with WHAT otherwise.
-wait_until() {
-    local seconds=$1 what=$2
-    shift 2
-    local end=$(($(date +%s%3N) + seconds * 1000))
-    until "$@"; do
-        [ "$(date +%s%3N)" -lt "$end" ] || fail "$what (waited ${seconds} s)"
-        sleep 0.2
-    done
-}
+# shellcheck source=wine_session.sh
+source "$here/wine_session.sh"
+wine_session installed-e2e
 
 # ---- the display --------------------------------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-wait_until 20 "Xvfb did not start" grep -q '[0-9]' "$tmp/display"
-export DISPLAY=:$(tr -dc 0-9 <"$tmp/display")
-spawn openbox openbox --sm-disable
-has_window_manager() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_until 20 "openbox did not take the display" has_window_manager
+start_display 1280x800
 say "display $DISPLAY with openbox"
 
 # ---- 1. a fresh prefix, the silent install ------------------------------------------------------
-export WINEPREFIX=$tmp/prefix WINEDEBUG=-all
-# No Mono or Gecko to fetch; no menu entries or file associations made outside the prefix.
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-# Wine links the prefix's Documents and Desktop to the home folder's: a home of its own.
-mkdir -p "$tmp/home"
-wine_home() { HOME=$tmp/home "$@"; }
-wine_home timeout 300 wineboot -u >"$tmp/wineboot.log" 2>&1 || fail "wineboot failed: $(cat "$tmp/wineboot.log")"
-wine_home timeout 120 wineserver -w || fail "the new prefix's programs did not end"
+fresh_prefix
 say "fresh Wine prefix made"
 
-wine_home timeout 120 wine "$setup" /S >"$tmp/setup.log" 2>&1 || fail "the installer failed: $(cat "$tmp/setup.log")"
-wine_home timeout 120 wineserver -w || fail "the installer's programs did not end"
-user=$(id -un)
-install_dir=$WINEPREFIX/drive_c/users/$user/AppData/Local/Programs/Sokuho
+silent_install "$setup"
 for f in sokuho.exe sokuho-sim.exe uninstall.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll \
-    platforms/qwindows.dll translations/qtbase_ja.qm LICENSE.txt THIRD-PARTY-NOTICES.txt LGPL-3.0.txt; do
+    platforms/qwindows.dll tls/qschannelbackend.dll translations/qtbase_ja.qm LICENSE.txt \
+    THIRD-PARTY-NOTICES.txt LGPL-3.0.txt; do
     [ -f "$install_dir/$f" ] || fail "the install has no $f in $install_dir"
 done
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sokuho'
@@ -138,20 +63,41 @@ uninstall=$(wine_home timeout 60 wine reg query "$key" /v UninstallString 2>/dev
 uninstall_unix=$(wine_home winepath -u "$(tr -d '"' <<<"$uninstall")" 2>/dev/null)
 [ "$uninstall_unix" -ef "$install_dir/uninstall.exe" ] ||
     fail "the registered uninstaller $uninstall is not the installed one"
-win_dir='C:\users\'$user'\AppData\Local\Programs\Sokuho'
+for value in DisplayName DisplayVersion Publisher EstimatedSize DisplayIcon; do
+    wine_home timeout 60 wine reg query "$key" /v "$value" >/dev/null 2>&1 ||
+        fail "the uninstall entry has no $value"
+done
 say "installed silently into $win_dir; uninstaller registered: $uninstall"
 
 # ---- 2. the board, the relay, the settings ------------------------------------------------------
-spawn board "$board_exe" --listen 127.0.0.1:0 --data "$tmp/board"
+# The race goes over HTTPS, to a venue board with a certificate of its own, which the settings
+# file names as TrustedCertificate. (Wine's certificate chains do not take an authority that is
+# trusted only by the program, so the authority's case is the Linux tests'.)
+mkdir -p "$tmp/tls"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tmp/tls/board.key" \
+    -out "$tmp/tls/board.pem" -days 2 -subj /CN=venue -addext subjectAltName=IP:127.0.0.1 \
+    >"$tmp/tls/openssl.log" 2>&1 || fail "openssl failed: $(cat "$tmp/tls/openssl.log")"
+cp "$tmp/tls/board.pem" "$tmp/tls/ca.pem"
+export E2E_CA_FILE=$tmp/tls/ca.pem
+trusted_win='C:\ZEFA Apli\Alpine\venue-board.pem'
+
+spawn board "$board_exe" --listen 127.0.0.1:0 --data "$tmp/board" --tls-cert "$tmp/tls/board.pem" \
+    --tls-key "$tmp/tls/board.key"
 wait_until 20 "the board did not start (see $tmp/board.log)" grep -q '^listening on ' "$tmp/board.log"
-board_port=$(sed -n 's|^listening on http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$tmp/board.log")
+board_port=$(sed -n 's|^listening on https://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$tmp/board.log")
 [ -n "$board_port" ] || fail "the board says: $(head -n 1 "$tmp/board.log")"
+board=https://127.0.0.1:$board_port
+# The window's own sends go through a relay that records them, to a plain board of their own.
+spawn desk "$board_exe" --listen 127.0.0.1:0 --data "$tmp/desk"
+wait_until 20 "the plain board did not start (see $tmp/desk.log)" grep -q '^listening on ' "$tmp/desk.log"
+desk_port=$(sed -n 's|^listening on http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$tmp/desk.log")
+[ -n "$desk_port" ] || fail "the plain board says: $(head -n 1 "$tmp/desk.log")"
 mkdir -p "$tmp/requests"
-spawn relay python3 "$here/recording_relay.py" --out "$tmp/requests" --upstream "127.0.0.1:$board_port" \
+spawn relay python3 "$here/recording_relay.py" --out "$tmp/requests" --upstream "127.0.0.1:$desk_port" \
     --lifetime 900
 wait_until 20 "the relay did not start (see $tmp/relay.log)" grep -q '^listening on ' "$tmp/relay.log"
 relay_port=$(sed -n 's/^listening on \([0-9]*\)$/\1/p' "$tmp/relay.log")
-say "board on 127.0.0.1:$board_port, the window's own sends through the relay on 127.0.0.1:$relay_port"
+say "the race's board on $board (TLS), the window's own sends through the relay on 127.0.0.1:$relay_port"
 
 # The first free text carries characters that only code page 932 as Windows has it maps (a
 # circled digit, a full-width tilde) and a full-width blank, through the file, the field and the
@@ -161,14 +107,15 @@ write_ini() {
     mkdir -p "$1/drive_c/ZEFA Apli/Alpine"
     printf '%s\r\n' '[Form]' 'FormLeft=120' 'FormTop=90' 'Sector=0' '' '[URL]' \
         "TargetURL=http://127.0.0.1:$relay_port/zefa/" '' '[Message]' "Mess1=$mess1" \
-        Mess{2..8}= '' '[Follow]' 'SendLastLineAfter=1' |
+        Mess{2..8}= '' '[Follow]' 'SendLastLineAfter=1' '' '[Link]' "TrustedCertificate=$trusted_win" |
         iconv -f UTF-8 -t CP932 >"$1/drive_c/ZEFA Apli/Alpine/Pravelon.ini"
+    cp "$tmp/tls/ca.pem" "$1/drive_c/ZEFA Apli/Alpine/venue-board.pem"
 }
 write_ini "$WINEPREFIX"
 cp "$WINEPREFIX/drive_c/ZEFA Apli/Alpine/Pravelon.ini" "$tmp/Pravelon-before.ini"
 
 # ---- 3. the race ---------------------------------------------------------------------------------
-sim_args=(--category AL --racers 3 --seed 7 --fast --base "http://127.0.0.1:$board_port/zefa/")
+sim_args=(--category AL --racers 3 --seed 7 --fast --base "$board/zefa/")
 wine_home timeout 120 wine "$install_dir/sokuho-sim.exe" "${sim_args[@]}" >"$tmp/sim.out" 2>&1 ||
     fail "the installed sokuho-sim.exe failed: $(cat "$tmp/sim.out")"
 log_win=$(head -n 1 "$tmp/sim.out" | tr -d '\r')
@@ -239,8 +186,10 @@ drive() {
     shift 4
     mkdir -p "$tmp/requests-$name"
     local after_id
-    after_id=$(python3 "$here/e2e_checks.py" feed-top "$board_port")
+    after_id=$(python3 "$here/e2e_checks.py" feed-top "$board")
 
+    local started_ms
+    started_ms=$(date +%s%3N)
     spawn_in "$folder" "window-$name" "$@"
     local program=$!
     local main=""
@@ -253,6 +202,18 @@ drive() {
         return 1
     }
     wait_until 60 "the $name window did not open" find_main
+    say "$name window shown $(($(date +%s%3N) - started_ms)) ms after its start"
+    # A second start, as a second click on the Start-menu entry: it hands over to this window
+    # and ends, and no second window opens.
+    started_ms=$(date +%s%3N)
+    (cd "$folder" && exec timeout 60 "$@") >"$tmp/second-$name.log" 2>&1 ||
+        fail "the second start of the $name window failed: $(cat "$tmp/second-$name.log")"
+    local open=0 w
+    for w in $(visible "$class"); do
+        if xdotool getwindowname "$w" 2>/dev/null | grep -q 'V1\.033'; then open=$((open + 1)); fi
+    done
+    [ "$open" -eq 1 ] || fail "a second start of the $name window left $open windows open"
+    say "$name window: a second start ended after $(($(date +%s%3N) - started_ms)) ms, one window open"
     # Where the window manager put it: the frame's corner is the client area's less the frame.
     local info x y w h extents
     info=$(xwininfo -id "$main")
@@ -275,7 +236,7 @@ drive() {
     # Back in the file field: Shift+Tab to the start button, Return presses it.
     xdotool key --delay 200 shift+Tab Return
     local seconds=$((lines * 2 + $(grep -c NEXTSTN "$log_unix") + 30))
-    python3 "$here/e2e_checks.py" wait-board "$board_port" "$log_unix" "$after_id" "$seconds" ||
+    python3 "$here/e2e_checks.py" wait-board "$board" "$log_unix" "$after_id" "$seconds" ||
         fail "the $name window did not deliver the log"
     say "$name window: every line of the log on the board"
     # The follower's tick goes on for its two pauses of 500 ms after the last line, and keys

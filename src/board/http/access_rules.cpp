@@ -1,6 +1,5 @@
 #include "board/http/access_rules.h"
 
-#include "board/http/bounded_tcp_server.h"
 #include "board/http/ingest_secret.h"
 
 namespace sokuho::board {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "board/default_data_folder.h"
 #include "platform/ascii.h"
 
 namespace sokuho::board {
@@ -77,8 +78,12 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
     const QCommandLineOption title(QStringLiteral("title"),
                                    QStringLiteral("Title of the race given by --race."),
                                    QStringLiteral("TEXT"));
+    const QCommandLineOption showUrl(
+        QStringLiteral("show-uploader-url"),
+        QStringLiteral("Print the uploader's base URL with the ingest secret kept in the data "
+                       "folder (give the options the board serves with), and end."));
     parser.addOptions({help, listen, data, prefix, secret, database, passwordFile, publicName,
-                       tlsCert, tlsKey, idle, race, startList, title});
+                       tlsCert, tlsKey, idle, race, startList, title, showUrl});
     if (!parser.parse(QStringList{QStringLiteral("sokuho-board")} + arguments))
         return OptionsError{parser.errorText()};
     if (parser.isSet(help)) return OptionsError{parser.helpText(), true};
@@ -95,11 +100,7 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
         options.address = where->first;
         options.port = where->second;
     }
-    options.dataDir =
-        parser.isSet(data)
-            ? parser.value(data)
-            : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                  .filePath(QStringLiteral("sokuho-board"));
+    options.dataDir = parser.isSet(data) ? parser.value(data) : defaultDataFolder();
     if (parser.isSet(prefix)) {
         QByteArray p = parser.value(prefix).toUtf8();
         if (!p.startsWith('/')) p.prepend('/');
@@ -155,6 +156,9 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
     }
     if (parser.isSet(startList)) options.startListFile = parser.value(startList);
     if (parser.isSet(title)) options.title = parser.value(title);
+    options.showUploaderUrl = parser.isSet(showUrl);
+    if (options.showUploaderUrl && parser.isSet(race))
+        return OptionsError{QStringLiteral("--show-uploader-url and --race go alone")};
     if (parser.isSet(race)) {
         options.race = parser.value(race);
         if (options.startListFile.isEmpty() && !options.title)
@@ -172,10 +176,25 @@ QString hostName(const QHostAddress& address) {
                : host;
 }
 
-QString httpOrigin(const QHostAddress& address, quint16 port, bool tls) {
+namespace {
+
+QString origin(const QString& host, quint16 port, bool tls) {
     const quint16 schemePort = tls ? 443 : 80;
-    return (tls ? QStringLiteral("https://") : QStringLiteral("http://")) + hostName(address) +
+    return (tls ? QStringLiteral("https://") : QStringLiteral("http://")) + host +
            (port == schemePort ? QString() : QLatin1Char(':') + QString::number(port));
+}
+
+}  // namespace
+
+QString httpOrigin(const QHostAddress& address, quint16 port, bool tls) {
+    return origin(hostName(address), port, tls);
+}
+
+QString uploaderBaseUrl(const BoardOptions& options, const QByteArray& token) {
+    const QString host =
+        options.publicNames.isEmpty() ? hostName(options.address) : options.publicNames.first();
+    return origin(host, options.port, !options.tlsCertificate.isEmpty()) +
+           QString::fromUtf8(options.prefix) + QString::fromLatin1(token) + QLatin1Char('/');
 }
 
 }  // namespace sokuho::board

@@ -5,7 +5,10 @@
 //                [--public-name NAME]... [--tls-cert FILE --tls-key FILE] [--idle-timeout SECONDS]
 //   sokuho-board --race CODE [--import-start-list FILE] [--title TEXT] [--data DIR | --database
 //   ...]
-// The second form stores a race's start list and title and ends, without serving.
+//   sokuho-board --show-uploader-url [--data DIR] [--listen ...] [--prefix ...] [--public-name
+//   ...] [--tls-cert ...]
+// The second form stores a race's start list and title and ends, without serving; the third
+// prints the uploader's base URL with the ingest secret kept in the data folder, and ends.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -33,6 +36,7 @@ struct BoardOptions {
     QString race;  // set: store what follows for it, then end
     QString startListFile;
     std::optional<QString> title;
+    bool showUploaderUrl = false;
 };
 
 struct OptionsError {
@@ -52,5 +56,9 @@ QString httpOrigin(const QHostAddress& address, quint16 port, bool tls = false);
 
 // How a Host header names the address: "127.0.0.1", "[::1]".
 QString hostName(const QHostAddress& address);
+
+// The base URL the uploader sends to with the secret `token`: "http://HOST:PORT/zefa/TOKEN/", the
+// host being the first public name when there is one, else the listening address.
+QString uploaderBaseUrl(const BoardOptions& options, const QByteArray& token);
 
 }  // namespace sokuho::board

@@ -6,7 +6,7 @@ namespace sokuho::board {
 
 namespace {
 
-using enum QHttpServerRequest::Method;
+using enum Method;
 
 void noSuchScript(const HttpRequest&, const Reply& reply) {
     reply(textAnswer(Status::NotFound, "404 no such script"));
@@ -63,12 +63,15 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     for (const bool p : {true, false}) {
     routes_.add(Get,        operatorPath("admin", p),                         Operator, adminPage);
     routes_.add(Put,        operatorPath("api/races/{race}/start-list", p),   Operator, write(&RaceAdmin::putStartList));
-    routes_.add(Put,        operatorPath("api/races/{race}", p),              Operator, write(&RaceAdmin::putTitle));
+    routes_.add(Put,        operatorPath("api/races/{race}", p),              Operator, write(&RaceAdmin::putRace));
+    routes_.add(Put,        operatorPath("api/races/{race}/runs/{run}/phase", p), Operator, write(&RaceAdmin::putPhase));
     }
     routes_.add(Get,        config_.prefix + "api/races",       Operator, read(&ReadApi::races));
     routes_.add(Get,        config_.prefix + "api/feed",        Operator, read(&ReadApi::feed));
     routes_.add(kAnyMethod, config_.prefix + "*",               Ingest, noSuchScript);
     routes_.add(Get,        "/api/races",                       Public, read(&ReadApi::races));
+    routes_.add(Get,        "/api/races/{race}/runs/2/start-order.csv", Public, read(&ReadApi::startOrderCsv));
+    routes_.add(Get,        "/api/races/{race}/runs/2/start-order", Public, read(&ReadApi::startOrder));
     routes_.add(Get,        "/api/races/{race}/runs/{run}.csv", Public, read(&ReadApi::runCsv));
     routes_.add(Get,        "/api/races/{race}/runs/{run}",     Public, read(&ReadApi::run));
     routes_.add(Get,        "/api/message",                     Public, read(&ReadApi::message));
@@ -84,7 +87,8 @@ std::optional<Answer> BoardRoutes::targetRefusal(const HttpRequest& request) con
     const qsizetype target =
         request.path.size() + (request.query.isNull() ? 0 : 1 + request.query.size());
     if (target > config_.limits.maxTarget)
-        return textAnswer(Status::UriTooLong, "414 request target over 8 KiB");
+        return textAnswer(Status::UriTooLong,
+                          "414 request target over " + sizeText(config_.limits.maxTarget));
     return access_.misdirected(request);
 }
 

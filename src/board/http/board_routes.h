@@ -7,7 +7,6 @@
 
 #include "board/board.h"
 #include "board/http/access_rules.h"
-#include "board/http/bounded_tcp_server.h"
 #include "board/http/http_request.h"
 #include "board/http/ingest.h"
 #include "board/http/race_admin.h"

@@ -1,9 +1,9 @@
 #pragma once
-// The board on Qt's HTTP server. Qt parses each request; this class only translates: it copies
-// the request for the routes (BoardRoutes), writes their answers with the headers every answer
-// carries, and hands the WebSocket handshakes that the routes admit to the live channel.
+// The board's HTTP side: the routes (BoardRoutes) answer the requests that the listening
+// sockets' connections read, and the WebSocket handshakes that the routes admit go to the live
+// channel.
 
-#include <QAbstractHttpServer>
+#include <QObject>
 #include <QPointer>
 #include <vector>
 
@@ -11,10 +11,11 @@
 #include "board/http/board_routes.h"
 #include "board/http/bounded_tcp_server.h"
 #include "board/http/live_channel.h"
+#include "board/http/request_handler.h"
 
 namespace sokuho::board {
 
-class BoardServer : public QAbstractHttpServer {
+class BoardServer : public QObject, public RequestHandler {
     Q_OBJECT
 public:
     BoardServer(Board& board, BoardServerConfig config, QObject* parent = nullptr);
@@ -22,19 +23,11 @@ public:
     // Serves on an already listening socket.
     void serveOn(BoundedTcpServer* server);
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void answer(HttpRequest request, const Reply& reply) override;
+    std::optional<Answer> upgradeRefusal(const HttpRequest& request) const override;
+    void upgraded(QTcpSocket* socket, const QByteArray& key, const QByteArray& after) override;
 
 private:
-    // The answer with the headers every answer carries; without its body for HEAD, and saying
-    // so when the connection closes after it.
-    static void write(const Answer& answer, bool head, bool closeAfter,
-                      QHttpServerResponder&& responder);
-    // A connection that opened with a WebSocket handshake, this head: to the live channel, or
-    // refused as the routes would refuse it.
-    void upgrade(QTcpSocket* socket, const QByteArray& head);
-
     BoardRoutes routes_;
     LiveChannel live_;
     std::vector<QPointer<BoundedTcpServer>> servers_;

@@ -10,7 +10,8 @@ namespace sokuho::board {
 std::variant<StoredRequest, Answer> admitted(Script script, const HttpRequest& request,
                                              const RequestLimits& limits) {
     if (request.body.size() > limits.maxBody)
-        return textAnswer(Status::PayloadTooLarge, "413 request body over 64 KiB");
+        return textAnswer(Status::PayloadTooLarge,
+                          "413 request body over " + sizeText(limits.maxBody));
     StoredRequest stored;
     stored.receivedMs = QDateTime::currentMSecsSinceEpoch();
     bool v4 = false;

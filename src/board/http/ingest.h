@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/http/bounded_tcp_server.h"
 #include "board/http/http_request.h"
 #include "board/ingest_report.h"
 

@@ -44,7 +44,18 @@ QByteArray loadOrCreateIngestToken(const QString& folder) {
     }
     if ((file.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
         file.setPermissions(kOwnerOnly);
-    if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("cannot read %1").arg(path));
+    return readIngestToken(folder);
+}
+
+QByteArray readIngestToken(const QString& folder) {
+    const QString path = QDir(folder).filePath(QString::fromLatin1(kIngestSecretFileName));
+    QFile file(path);
+    if (!file.exists())
+        throw Error(QStringLiteral("no ingest secret in %1: the board makes it when started with "
+                                   "--ingest-secret")
+                        .arg(folder));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     const QByteArray token = file.read(64).trimmed();
     if (!isToken(token)) throw Error(QStringLiteral("%1 holds no token").arg(path));
     return token;

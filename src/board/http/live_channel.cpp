@@ -14,10 +14,10 @@ LiveChannel::LiveChannel(const Board& board, QObject* parent)
     connect(&board_, &Board::changed, &pacer_, &NoticePacer::add);
 }
 
-void LiveChannel::accept(QTcpSocket* socket, QByteArrayView key) {
+void LiveChannel::accept(QTcpSocket* socket, QByteArrayView key, const QByteArray& after) {
     auto* viewer = new LiveSocket(socket);
     live_.add(viewer);
-    viewer->start(key);
+    viewer->start(key, after);
 }
 
 void LiveChannel::sendNotices(const Changes& changes) {

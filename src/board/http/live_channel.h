@@ -19,8 +19,9 @@ class LiveChannel : public QObject {
 public:
     explicit LiveChannel(const Board& board, QObject* parent = nullptr);
 
-    // A connection whose handshake (with this key) was read to its end and accepted.
-    void accept(QTcpSocket* socket, QByteArrayView key);
+    // A connection whose handshake (with this key) was read to its end and accepted, and the
+    // bytes read after it.
+    void accept(QTcpSocket* socket, QByteArrayView key, const QByteArray& after = {});
     int viewers() const { return live_.count(); }
 
 private:

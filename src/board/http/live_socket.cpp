@@ -6,27 +6,6 @@
 
 namespace sokuho::board {
 
-namespace {
-
-QByteArray reasonPhrase(Status status) {
-    switch (status) {
-        case Status::BadRequest:
-            return "Bad Request";
-        case Status::Forbidden:
-            return "Forbidden";
-        case Status::NotFound:
-            return "Not Found";
-        case Status::UriTooLong:
-            return "URI Too Long";
-        case Status::MisdirectedRequest:
-            return "Misdirected Request";
-        default:
-            return "Refused";
-    }
-}
-
-}  // namespace
-
 QByteArray handshakeAccept(QByteArrayView key) {
     static constexpr QByteArrayView kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
     QCryptographicHash sha1(QCryptographicHash::Sha1);
@@ -55,19 +34,9 @@ QByteArray serverFrame(Opcode opcode, QByteArrayView payload) {
     return frame;
 }
 
-void refuseHandshake(QTcpSocket* socket, const Answer& answer) {
-    socket->write("HTTP/1.1 " + QByteArray::number(int(answer.status)) + ' ' +
-                  reasonPhrase(answer.status) + "\r\nContent-Type: " + answer.contentType +
-                  "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
-                  "\r\nConnection: close\r\n\r\n" + answer.body);
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    socket->disconnectFromHost();
-    QTimer::singleShot(LiveSocket::kCloseWaitMs, socket, &QTcpSocket::abort);
-}
-
 LiveSocket::LiveSocket(QTcpSocket* socket) : QObject(socket), socket_(socket) {}
 
-void LiveSocket::start(QByteArrayView key) {
+void LiveSocket::start(QByteArrayView key, const QByteArray& after) {
     socket_->write(
         "HTTP/1.1 101 Switching Protocols\r\n"
         "Upgrade: websocket\r\n"
@@ -77,7 +46,8 @@ void LiveSocket::start(QByteArrayView key) {
     connect(socket_, &QTcpSocket::readyRead, this, &LiveSocket::onReadyRead);
     // A viewer that leaves takes its socket with it, whoever else knew of the socket.
     connect(socket_, &QTcpSocket::disconnected, socket_, &QObject::deleteLater);
-    onReadyRead();  // frames sent along with the handshake
+    takeBytes(after.constData(), after.size());  // frames sent along with the handshake
+    onReadyRead();
 }
 
 void LiveSocket::send(const QByteArray& frame) {
@@ -99,13 +69,17 @@ void LiveSocket::onReadyRead() {
     while (socket_->bytesAvailable() > 0) {
         const qint64 n = socket_->read(chunk, sizeof chunk);
         if (n <= 0) break;
-        if (closing_) continue;  // said what it had to say: the rest is dropped unread
-        for (const ClientFrame& frame : frames_.feed(std::string_view(chunk, std::size_t(n)))) {
-            take(frame);
-            if (closing_) break;
-        }
-        if (!closing_ && frames_.fault() != FrameFault::None) close(closeCode(frames_.fault()));
+        takeBytes(chunk, n);
     }
+}
+
+void LiveSocket::takeBytes(const char* data, qint64 size) {
+    if (closing_ || size <= 0) return;  // said what it had to say: the rest is dropped unread
+    for (const ClientFrame& frame : frames_.feed(std::string_view(data, std::size_t(size)))) {
+        take(frame);
+        if (closing_) break;
+    }
+    if (!closing_ && frames_.fault() != FrameFault::None) close(closeCode(frames_.fault()));
 }
 
 void LiveSocket::take(const ClientFrame& frame) {

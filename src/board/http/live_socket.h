@@ -13,7 +13,6 @@
 #include <QObject>
 
 #include "board/http/client_frames.h"
-#include "board/http/http_request.h"
 
 class QTcpSocket;
 
@@ -24,9 +23,6 @@ QByteArray handshakeAccept(QByteArrayView key);
 
 // A whole frame from the board: final, unmasked.
 QByteArray serverFrame(Opcode opcode, QByteArrayView payload);
-
-// Answers a handshake the board will not take, and closes the connection once it is out.
-void refuseHandshake(QTcpSocket* socket, const Answer& answer);
 
 class LiveSocket : public QObject {
     Q_OBJECT
@@ -42,8 +38,9 @@ public:
     // Takes over `socket`, whose handshake has been read up to its end and found sound.
     explicit LiveSocket(QTcpSocket* socket);
 
-    // Answers the handshake with this key, then reads whatever came after it.
-    void start(QByteArrayView key);
+    // Answers the handshake with this key, then reads the frames: `after` (what came with the
+    // handshake, already read from the socket) first.
+    void start(QByteArrayView key, const QByteArray& after = {});
     // Sends one frame made by serverFrame(); nothing once the socket is closing.
     void send(const QByteArray& frame);
     // What the viewer has not taken yet.
@@ -53,6 +50,7 @@ public:
 
 private:
     void onReadyRead();
+    void takeBytes(const char* data, qint64 size);
     void take(const ClientFrame& frame);
     void close(std::uint16_t code, bool withCode = true);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
 #include <csignal>
@@ -78,14 +79,19 @@ int importEntries(const BoardOptions& options) {
                          .arg(options.startListFile, file.errorString()));
             return kBadStart;
         }
-        const QByteArray bytes = file.read(qint64(kMostStartListBytes) + 1);
+        const QByteArray bytes = file.read(qint64(kMostStartListFileBytes) + 1);
         auto read = readStartList(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         if (const auto* fault = std::get_if<StartListError>(&read)) {
             logError(QStringLiteral("%1: %2").arg(options.startListFile, fault->message()));
             return kBadStart;
         }
         const auto& racers = std::get<std::vector<Racer>>(read);
-        requests.push_back(startListRequest(options.race, racers));
+        auto request = startListRequest(options.race, racers);
+        if (const auto* fault = std::get_if<StartListError>(&request)) {
+            logError(QStringLiteral("%1: %2").arg(options.startListFile, fault->message()));
+            return kBadStart;
+        }
+        requests.push_back(std::get<StoredRequest>(std::move(request)));
         done = QStringLiteral("%1 racers").arg(racers.size());
     }
     if (options.title) {
@@ -128,6 +134,15 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     const BoardOptions& options = std::get<BoardOptions>(parsed);
+    if (options.showUploaderUrl) {
+        try {
+            printLine(uploaderBaseUrl(options, readIngestToken(options.dataDir)));
+            return 0;
+        } catch (const Error& e) {
+            logError(e.text());
+            return kBadStart;
+        }
+    }
     if (!options.race.isEmpty()) {
         try {
             return importEntries(options);
@@ -184,10 +199,13 @@ int main(int argc, char* argv[]) {
 
         const QString origin = httpOrigin(options.address, listener->serverPort(), config.tls);
         printLine(QStringLiteral("listening on %1/").arg(origin));
+        // Where the secret is, never the secret: what the board prints may end up in a journal
+        // that others read.
         if (options.ingestSecret) {
-            printLine(QStringLiteral("uploader base URL: %1%2%3/")
-                          .arg(origin, QString::fromUtf8(config.prefix),
-                               QString::fromLatin1(config.token)));
+            printLine(QStringLiteral("ingest secret kept in %1 (mode 0600); the uploader's base "
+                                     "URL: sokuho-board --show-uploader-url with these options")
+                          .arg(QDir(options.dataDir)
+                                   .filePath(QString::fromLatin1(kIngestSecretFileName))));
         }
         printLine(QStringLiteral("reports kept in %1").arg(board.store().path()));
         printLine(

@@ -7,6 +7,7 @@
 namespace sokuho::board {
 
 // Raises the soft limit on open files to the hard limit; the limit now in force, -1 for none.
+// Windows has no such limit: there it is a fixed figure to make the budgets from.
 long long raiseOpenFileLimit();
 
 // Connection budgets that fit in `openFiles` descriptors with some left for the store, the

@@ -1,8 +1,8 @@
 #pragma once
-// The operator's writes: a race's start list and its title. Each is read whole first (a bad
-// file is refused with its line and the list before stays), then stored as one request through
-// the board, so it is committed in one transaction and reaches every board and open page as a
-// report does.
+// The operator's writes: a race's start list, its title and settings, and the phase of a run's
+// results. Each is read whole first (a bad file is refused with its line and the list before
+// stays), then stored through the board in one transaction, so it reaches every board and open
+// page as a report does. What is refused changes nothing.
 
 #include "board/board.h"
 #include "board/http/http_request.h"
@@ -16,11 +16,16 @@ public:
     // PUT /api/races/{race}/start-list: 200 {"racers": N, "first": [the first five as kept]},
     // or 400 "400 line 12: ...".
     Answer putStartList(const HttpRequest& request);
-    // PUT /api/races/{race} with {"title": "..."}: 200 {"title": "..."}, or 400 why.
-    Answer putTitle(const HttpRequest& request);
+    // PUT /api/races/{race} with any of {"title": "...", "reverse": 15, "protestMinutes": 10}:
+    // 200 with those fields as kept, or 400 why (and none of them is taken).
+    Answer putRace(const HttpRequest& request);
+    // PUT /api/races/{race}/runs/{run}/phase with {"phase": "unofficial"}: 200 with the run's
+    // phase after it; 404 for a race or run not heard of, 400 for an unknown phase, 409 for a
+    // change the run's phase does not allow.
+    Answer putPhase(const HttpRequest& request);
 
 private:
-    Answer store(StoredRequest request, const QByteArray& answer);
+    Answer store(std::vector<StoredRequest> requests, const QByteArray& answer);
 
     Board& board_;
 };

@@ -3,7 +3,10 @@
 #include "board/board_json.h"
 #include "board/named_run.h"
 #include "board/query_decoder.h"
+#include "board/run2_start_order.h"
+#include "board/run_phase.h"
 #include "board/run_ranking.h"
+#include "board/time_to_beat.h"
 
 namespace sokuho::board {
 
@@ -39,6 +42,14 @@ Answer ReadApi::runCsv(const HttpRequest& request) {
     return held(request, [&] { return renderRun(request, true); });
 }
 
+Answer ReadApi::startOrder(const HttpRequest& request) {
+    return held(request, [&] { return renderStartOrder(request, false); });
+}
+
+Answer ReadApi::startOrderCsv(const HttpRequest& request) {
+    return held(request, [&] { return renderStartOrder(request, true); });
+}
+
 Answer ReadApi::notFound(const HttpRequest&) {
     return Answer{Status::NotFound, kJson, R"({"error":"not found"})", {}};
 }
@@ -47,9 +58,25 @@ Answer ReadApi::held(const HttpRequest& request, const RenderedReads::Render& re
     // The query is part of what was asked (a category's rows).
     const QByteArray asked =
         request.query.isEmpty() ? request.path : request.path + '?' + request.query;
-    const auto rendered = reads_.find(asked, state_.lastId(), render);
+    // The revision, not the last request: a protest time that ran out changes answers too.
+    const auto rendered = reads_.find(asked, state_.revision(), render);
     if (!rendered) return notFound(request);
     return taggedAnswer(request, *rendered, kSharedForASecond);
+}
+
+std::optional<QString> ReadApi::askedCategory(const HttpRequest& request,
+                                              const RaceEntries* entries) const {
+    const auto query = decodeQuery(request.query.toStdString());
+    if (!query) return QString();
+    const auto category = queryValue(*query, "category");
+    if (!category) return std::nullopt;
+    // Only a category of the list: unknown ones answer 404 and are never held, so made-up
+    // queries cannot fill the memory of held answers.
+    const QString wanted = QString::fromStdString(*category);
+    if (!entries || std::find(entries->categories.begin(), entries->categories.end(), wanted) ==
+                        entries->categories.end())
+        return QString();
+    return wanted;
 }
 
 std::optional<WebFile> ReadApi::renderRun(const HttpRequest& request, bool csv) const {
@@ -63,21 +90,29 @@ std::optional<WebFile> ReadApi::renderRun(const HttpRequest& request, bool csv) 
     RunView view = rankRun(*raceRecord, *runRecord);
     const RaceEntries* entries = state_.entries(race);
     if (entries) nameRun(view, *entries);
-    const auto query = decodeQuery(request.query.toStdString());
-    if (!query) return std::nullopt;
-    if (const auto category = queryValue(*query, "category")) {
-        // Only a category of the list: unknown ones answer 404 and are never held, so made-up
-        // queries cannot fill the memory of held answers.
-        const QString wanted = QString::fromStdString(*category);
-        if (!entries || std::find(entries->categories.begin(), entries->categories.end(), wanted) ==
-                            entries->categories.end())
-            return std::nullopt;
-        keepCategory(view, wanted);
-    }
+    if (const RunPhase* phase = state_.phase(race, run)) markPhase(view, *phase);
+    addTimesToBeat(view, *raceRecord);
+    const auto category = askedCategory(request, entries);
+    if (category && category->isEmpty()) return std::nullopt;
+    if (category) keepCategory(view, *category);
     if (csv) return WebFile{board::runCsv(view), "text/csv; charset=utf-8", {}};
     const auto& d = standings.designated();
     const bool designated = d && d->race == race && d->run == run;
     return WebFile{runJson(view, designated), kJson, {}};
+}
+
+std::optional<WebFile> ReadApi::renderStartOrder(const HttpRequest& request, bool csv) const {
+    const QString race = request.params.value("race");
+    const RaceRecord* raceRecord = state_.standings().race(race);
+    const RaceEntries* entries = state_.entries(race);
+    // A race the operator named but no report has reached yet has an empty order.
+    if (!raceRecord && !entries) return std::nullopt;
+    const auto category = askedCategory(request, entries);
+    if (category && category->isEmpty()) return std::nullopt;
+    const StartOrder order = runTwoStartOrder(raceRecord ? *raceRecord : RaceRecord{},
+                                              state_.settings(race).reverse, entries, category);
+    if (csv) return WebFile{board::startOrderCsv(order), "text/csv; charset=utf-8", {}};
+    return WebFile{startOrderJson(order), kJson, {}};
 }
 
 }  // namespace sokuho::board

@@ -25,7 +25,7 @@ enum class Access {
                // browser's marks or from the board's own pages
 };
 
-// Every method, and requests whose method Qt does not know.
+// Every method, and requests whose method the routes do not tell apart.
 inline constexpr Methods kAnyMethod = Method::AnyKnown;
 
 using Handler = std::function<void(const HttpRequest&, const Reply&)>;

@@ -1,13 +1,40 @@
 #include "board/http/tls_identity.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSslCertificate>
+#include <QSslCipher>
 #include <QSslKey>
 
 #include "board/private_file.h"
 #include "platform/error.h"
 
 namespace sokuho::board {
+
+namespace {
+
+// TLS 1.3 has only forward-secret AEAD suites. Of TLS 1.2's, those of an ephemeral
+// elliptic-curve key exchange with AES-GCM or ChaCha20-Poly1305: a static RSA key exchange lets
+// whoever gets the key later read every session recorded before, and CBC suites have a history
+// of padding oracles (Lucky 13) and come with SHA-1. What any browser of the last years offers.
+bool forwardSecretAead(const QSslCipher& cipher) {
+    static const QRegularExpression tls12(
+        QStringLiteral("^ECDHE-(RSA|ECDSA)-(AES(128|256)-GCM-SHA(256|384)|CHACHA20-POLY1305)$"));
+    if (cipher.protocol() == QSsl::TlsV1_3) return cipher.name().startsWith(QLatin1String("TLS_"));
+    return tls12.match(cipher.name()).hasMatch();
+}
+
+// The suites the server takes, out of those the TLS library offers, in its order. Windows'
+// Schannel names no suites to Qt 6.4 (it lists one stand-in per protocol and ignores a choice):
+// there the system's own policy chooses, and the list stays as it is.
+void takeForwardSecretAeadOnly(QSslConfiguration& config) {
+    QList<QSslCipher> kept;
+    for (const QSslCipher& cipher : config.ciphers())
+        if (forwardSecretAead(cipher)) kept << cipher;
+    if (!kept.isEmpty()) config.setCiphers(kept);
+}
+
+}  // namespace
 
 QSslConfiguration loadTlsIdentity(const QString& certificateFile, const QString& keyFile) {
     QFile file(certificateFile);
@@ -32,6 +59,7 @@ QSslConfiguration loadTlsIdentity(const QString& certificateFile, const QString&
     config.setLocalCertificateChain(chain);
     config.setPrivateKey(key);
     config.setProtocol(QSsl::TlsV1_2OrLater);
+    takeForwardSecretAeadOnly(config);
     config.setPeerVerifyMode(QSslSocket::VerifyNone);  // clients show no certificate
     return config;
 }

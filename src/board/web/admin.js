@@ -1,4 +1,5 @@
-// The operator's page: a race's title and start list, and the feed of the last reports. Every
+// The operator's page: a race's title and start list, the race office's settings and each run's
+// phase, and the feed of the last reports. Every
 // request is relative, so the page works from the board's own machine (/admin) and under the
 // secret path (/zefa/TOKEN/admin) alike. What the board sends is set with textContent only.
 
@@ -60,6 +61,63 @@ async function sendList(file) {
   }
 }
 
+const PHASE_NAMES = { live: "速報", unofficial: "非公式", protest: "抗議審議中", official: "正式" };
+
+function phaseText(phase) {
+  const name = PHASE_NAMES[phase.phase] || String(phase.phase);
+  if (phase.phase === "unofficial" && phase.protestEnds)
+    return `${name}（抗議受付 ${new Date(phase.protestEnds).toLocaleTimeString("ja-JP")} まで）`;
+  if (phase.phase === "official" && phase.official)
+    return `${name}（${new Date(phase.official).toLocaleTimeString("ja-JP")}）`;
+  return name;
+}
+
+async function sendSettings(event) {
+  event.preventDefault();
+  const race = raceCode();
+  if (!race) return say($("settings-result"), "レースコードを入力してください。", false);
+  const settings = {};
+  for (const [id, key] of [["reverse", "reverse"], ["protest-minutes", "protestMinutes"]]) {
+    if ($(id).value.trim() !== "") settings[key] = Number($(id).value);
+  }
+  if (!Object.keys(settings).length) return say($("settings-result"), "値を入力してください。", false);
+  try {
+    const body = await put(racePath(race), JSON.stringify(settings), "application/json");
+    const said = [];
+    if ("reverse" in body) said.push(`逆順 ${body.reverse}人`);
+    if ("protestMinutes" in body) said.push(`抗議受付 ${body.protestMinutes}分`);
+    say($("settings-result"), `保存しました: ${said.join("、")}`, true);
+  } catch (e) {
+    say($("settings-result"), `保存できません: ${e.message}`, false);
+  }
+}
+
+async function showPhase() {
+  const race = raceCode();
+  const run = $("phase-run").value;
+  if (!race || !run) return;
+  try {
+    const body = await (await fetch(`${racePath(race)}/runs/${encodeURIComponent(run)}`)).json();
+    $("phase-now").textContent = `いま: ${phaseText(body.phase)}`;
+  } catch (e) {
+    $("phase-now").textContent = "";
+  }
+}
+
+async function sendPhase(phase) {
+  const race = raceCode();
+  const run = $("phase-run").value;
+  if (!race || !run) return say($("phase-result"), "レースと本数を選んでください。", false);
+  try {
+    const body = await put(`${racePath(race)}/runs/${encodeURIComponent(run)}/phase`,
+      JSON.stringify({ phase }), "application/json");
+    say($("phase-result"), `${run}本目: ${phaseText(body)}`, true);
+    $("phase-now").textContent = `いま: ${phaseText(body)}`;
+  } catch (e) {
+    say($("phase-result"), `変更できません: ${e.message}`, false);
+  }
+}
+
 async function loadRaces() {
   try {
     const body = await (await fetch("api/races")).json();
@@ -72,6 +130,18 @@ async function loadRaces() {
     if (!raceCode() && body.races.length) $("race").value = (body.designated || body.races[0]).race;
     const shown = body.races.find((r) => r.race === raceCode());
     if (shown && shown.title && !$("title").value) $("title").value = shown.title;
+    if (shown) {
+      if (!$("reverse").value) $("reverse").value = String(shown.reverse);
+      if (!$("protest-minutes").value) $("protest-minutes").value = String(shown.protestMinutes);
+      const chosen = $("phase-run").value;
+      $("phase-run").replaceChildren(...shown.runs.map((run) => {
+        const option = make("option", `${run}本目`);
+        option.value = String(run);
+        return option;
+      }));
+      if (shown.runs.map(String).includes(chosen)) $("phase-run").value = chosen;
+      showPhase();
+    }
   } catch (e) {
     // No races yet, or the board is away: the operator types the code.
   }
@@ -95,6 +165,17 @@ async function loadFeed() {
 }
 
 $("title-form").addEventListener("submit", sendTitle);
+$("settings-form").addEventListener("submit", sendSettings);
+$("phase-run").addEventListener("change", showPhase);
+for (const button of document.querySelectorAll("button[data-phase]"))
+  button.addEventListener("click", () => sendPhase(button.dataset.phase));
+$("race").addEventListener("change", () => {
+  // Another race: its own settings and runs, not the last one's.
+  $("reverse").value = "";
+  $("protest-minutes").value = "";
+  $("phase-now").textContent = "";
+  loadRaces();
+});
 $("file").addEventListener("change", () => sendList($("file").files[0]));
 const drop = $("drop");
 drop.addEventListener("dragover", (event) => {
@@ -111,3 +192,4 @@ drop.addEventListener("drop", (event) => {
 loadRaces();
 loadFeed();
 setInterval(loadFeed, FEED_MS);
+setInterval(showPhase, FEED_MS);

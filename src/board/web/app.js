@@ -1,15 +1,17 @@
 // The results page: what it holds of the board, which run it shows, and what sets it going. The
 // parts: board_link (requests and the live notices), view_choice (which race and run), render (the
 // page itself), run_columns (a run's table), clocks (the board's time and what ticks by it),
-// elements (the page's elements by id), link_state (what the page says of its link), sw.js (the
-// offline copy, on secure origins). No build step: the browser loads them as they stand, every one
-// named in index.html so that it asks for all of them at once.
+// elements (the page's elements by id), phase_banner (where the run's results stand), link_state
+// (what the page says of its link), sw.js (the offline copy, on secure origins). No build step: the
+// browser loads them as they stand, every one named in index.html so that it asks for all of them
+// at once.
 
-import { fetchJson, followBoard, forgetBody, link, loader, runUrl } from "./board_link.js";
+import { fetchJson, followBoard, forgetBody, link, loader, runUrl, startOrderUrl } from "./board_link.js";
 import { startClocks } from "./clocks.js";
 import { el } from "./elements.js";
 import { toggleFollow } from "./follows.js";
 import { staleAfterFrom } from "./link_state.js";
+import { startPhaseClock } from "./phase_banner.js";
 import * as page from "./render.js";
 import { ViewChoice, hashOf, sameView, viewFromHash } from "./view_choice.js";
 
@@ -19,10 +21,16 @@ const SCREEN_PAGE_MS = 8000;
 const screenMode = new URLSearchParams(location.search).get("screen") === "1";
 const choice = new ViewChoice();
 let standings = null;  // the shown run's, as the board sent them
+// The shown race's second-run start order instead of a run's table; `startOrder` as the board
+// sent it.
+let orderShown = false;
+let startOrder = null;
 
-const renderChooser = () => page.renderChooser(choice);
+const renderChooser = () => page.renderChooser(choice, orderShown);
 const filter = () => ({ category: el.categorySelect.value, search: el.search.value });
-const renderRun = () => page.renderRun(choice.view, standings, filter());
+const renderRun = () => orderShown
+  ? page.renderStartOrder(choice.view, startOrder, filter())
+  : page.renderRun(choice.view, standings, filter());
 
 // ---- what the page holds ---------------------------------------------------------------------
 
@@ -35,8 +43,25 @@ const loadRaces = load(async () => {
   if (!showView(choice.followed(), false)) renderChooser();
 });
 
+// The start order of the race shown, for the category chosen (the board orders a category's
+// racers among themselves).
+async function loadStartOrder(view) {
+  const category = el.categorySelect.value;
+  const url = startOrderUrl(view.race) + (category ? `?category=${encodeURIComponent(category)}` : "");
+  let body = await fetchJson(url);
+  if (!orderShown || choice.view !== view) return;
+  if (!body && (!startOrder || startOrder.url !== url)) {
+    forgetBody(url);
+    body = await fetchJson(url);
+  }
+  if (!body) return;
+  startOrder = { ...body, url };
+  renderRun();
+}
+
 const loadRun = load(async () => {
   const view = choice.view;
+  if (view && orderShown) return loadStartOrder(view);
   if (!view) {
     standings = null;
     renderRun();
@@ -91,7 +116,9 @@ function onNotice(notice) {
     loadRaces().then(loadRun);
   } else if (notice.topic === "run") {
     if (!choice.knowsRun(notice.race, notice.run)) loadRaces();
-    if (sameView(notice, choice.view)) loadRun();
+    // The start order moves with either run of its race.
+    const orderMoved = orderShown && choice.view && choice.view.race === notice.race;
+    if (orderMoved || sameView(notice, choice.view)) loadRun();
   }
 }
 
@@ -101,6 +128,7 @@ function onNotice(notice) {
 // standings come) and a request for them. False when nothing changed.
 function showView(view, byViewer) {
   if (!choice.choose(view, byViewer)) return false;
+  orderShown = false;
   standings = null;
   page.scrollToTop();
   if (!screenMode && byViewer && choice.view) history.replaceState(null, "", hashOf(choice.view));
@@ -110,17 +138,40 @@ function showView(view, byViewer) {
   return true;
 }
 
+function showStartOrder() {
+  if (orderShown) return;
+  orderShown = true;
+  startOrder = null;
+  page.scrollToTop();
+  renderChooser();
+  renderRun();
+  loadRun();
+}
+
 function wireControls() {
   el.raceSelect.addEventListener("change", () => {
     const view = choice.viewOfRace(el.raceSelect.value);
     if (view) showView(view, true);
   });
   el.runChoice.addEventListener("click", (event) => {
+    if (!choice.view) return;
+    if (event.target.closest("button[data-order]")) return showStartOrder();
     const button = event.target.closest("button[data-run]");
-    if (!button || !choice.view) return;
-    showView({ race: choice.view.race, run: Number(button.dataset.run) }, true);
+    if (!button) return;
+    const run = Number(button.dataset.run);
+    if (orderShown && run === choice.view.run) {
+      orderShown = false;
+      renderChooser();
+      renderRun();
+      loadRun();
+      return;
+    }
+    showView({ race: choice.view.race, run }, true);
   });
-  el.categorySelect.addEventListener("change", renderRun);
+  el.categorySelect.addEventListener("change", () => {
+    renderRun();
+    if (orderShown) loadRun();
+  });
   el.search.addEventListener("input", renderRun);
   el.ranking.addEventListener("click", (event) => {
     const star = event.target.closest("button[data-follow]");
@@ -162,6 +213,7 @@ function start() {
   keepOfflineCopy();
 
   startClocks();
+  startPhaseClock();
   if (screenMode) {
     setInterval(() => {
       const view = choice.nextOnScreen();

@@ -32,6 +32,11 @@ function timeLimit() {
   return has ? AbortSignal.timeout(ANSWER_MOST_MS) : undefined;
 }
 
+// The second run's start order of a race.
+export function startOrderUrl(race) {
+  return `api/races/${encodeURIComponent(race)}/runs/2/start-order`;
+}
+
 // GET with the ETag of what we hold; null when the body has not changed. A failed answer throws
 // an Error with its status.
 export async function fetchJson(url) {

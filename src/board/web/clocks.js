@@ -15,7 +15,7 @@ export function takeBoardDate(dateHeader) {
   if (Number.isFinite(date)) offsetMs = date - Date.now();
 }
 
-function boardNow() {
+export function boardNow() {
   return Date.now() + offsetMs;
 }
 

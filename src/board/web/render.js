@@ -1,11 +1,12 @@
 // Puts what the board sent on the page. Everything that came over the network is set with
 // textContent only: race codes, bibs, times and the message are text, never markup.
 
-import { runUrl } from "./board_link.js";
+import { runUrl, startOrderUrl } from "./board_link.js";
 import { clockText, courseClock, markFresh, tickClocks } from "./clocks.js";
 import { el } from "./elements.js";
 import { isFollowed } from "./follows.js";
 import { agoText } from "./link_state.js";
+import { renderPhase } from "./phase_banner.js";
 import { shownRows } from "./row_filter.js";
 import { columnsFor, hasRank, isSecondRun } from "./run_columns.js";
 
@@ -13,6 +14,7 @@ const CATEGORY_NAMES = { AL: "アルペン", CC: "クロスカントリー" };
 const OUT_NAMES = { DNS: "スタート棄権", DNF: "途中棄権", DSQ: "失格" };
 const LINK_TEXTS = { live: "ライブ", retry: "再接続中…", wait: "接続中…", offline: "オフライン" };
 const WAITING_FOR_RACES = "レースを待っています…";
+const START_ORDER_TITLE = "2本目スタート順";
 
 // The operator's title when there is one, else "AL2026121501" reads as "アルペン 12/15 第1レース";
 // any other code is shown as it is.
@@ -34,8 +36,9 @@ function make(tag, className, text) {
   return node;
 }
 
-// The race chooser, the run buttons, the big screen's title and the CSV link, from a ViewChoice.
-export function renderChooser(choice) {
+// The race chooser, the run buttons (and the second run's start order when `orderShown` says the
+// page shows it), the big screen's title and the CSV link, from a ViewChoice.
+export function renderChooser(choice, orderShown = false) {
   const view = choice.view;
   const races = choice.orderedRaces();
   const options = races.map((r) => {
@@ -56,13 +59,21 @@ export function renderChooser(choice) {
     const b = make("button", "run-button", runTitle(run));
     b.type = "button";
     b.dataset.run = String(run);
-    b.setAttribute("aria-pressed", Number(view.run) === Number(run) ? "true" : "false");
+    b.setAttribute("aria-pressed", !orderShown && Number(view.run) === Number(run) ? "true" : "false");
     if (choice.isDesignated({ race: race.race, run })) {
       b.classList.add("is-designated");
       b.title = "現在のレース";
     }
     return b;
   });
+  // Once run 1 has results, the second run's start order is a view of its own.
+  if (runs.includes(1)) {
+    const b = make("button", "run-button order-button", START_ORDER_TITLE);
+    b.type = "button";
+    b.dataset.order = "2";
+    b.setAttribute("aria-pressed", orderShown ? "true" : "false");
+    buttons.push(b);
+  }
   el.runChoice.replaceChildren(...buttons);
   el.runChoice.hidden = buttons.length < 2;
 
@@ -78,11 +89,11 @@ export function renderChooser(choice) {
   el.categorySelect.hidden = categories.length === 0;
 
   el.screenTitle.textContent = view
-    ? `${raceTitle(view.race, race)}　${runTitle(view.run)}`
+    ? `${raceTitle(view.race, race)}　${orderShown ? START_ORDER_TITLE : runTitle(view.run)}`
     : WAITING_FOR_RACES;
   if (view) {
-    el.csvLink.href = `${runUrl(view)}.csv`;
-    el.csvLink.download = `${view.race}-${view.run}.csv`;
+    el.csvLink.href = orderShown ? `${startOrderUrl(view.race)}.csv` : `${runUrl(view)}.csv`;
+    el.csvLink.download = orderShown ? `${view.race}-start-order.csv` : `${view.race}-${view.run}.csv`;
   }
 }
 
@@ -93,6 +104,7 @@ function rowOf(className, row, race) {
   const tr = make("tr", className);
   tr.dataset.bib = String(row.bib);
   tr.dataset.changed = row.changed || "";
+  if (row.corrected) tr.classList.add("is-corrected");
   if (isFollowed(race, row.bib)) {
     tr.classList.add("is-followed");
     if (row.changed && Date.now() - Date.parse(row.changed) < NEW_FOR_MS) tr.classList.add("is-new");
@@ -116,6 +128,12 @@ function nameCell(row) {
   const td = make("td", "col-name");
   td.appendChild(make("span", "racer-name", row.name || ""));
   if (row.team) td.appendChild(make("span", "racer-team", row.team));
+  if (row.corrected) {
+    const mark = make("span", "corrected-mark", "訂正");
+    const at = Date.parse(row.corrected);
+    if (Number.isFinite(at)) mark.title = `${clockText(new Date(at))} 訂正`;
+    td.appendChild(mark);
+  }
   return td;
 }
 
@@ -137,6 +155,9 @@ export function renderRun(view, data, filter = { category: "", search: "" }) {
     return th;
   }));
   el.ranking.classList.toggle("is-run2", !!view && isSecondRun(view.run));
+  el.ranking.classList.remove("is-order");
+  el.course.hidden = false;
+  renderPhase(view && data ? data.phase : null);
 
   const pick = (rows) =>
     shownRows(Array.isArray(rows) ? rows : [], race, filter.category, filter.search);
@@ -167,7 +188,61 @@ export function renderRun(view, data, filter = { category: "", search: "" }) {
   el.next.textContent = data && data.next ? String(data.next) : "—";
   if (data && data.next && data.nextRacer && data.nextRacer.name)
     el.next.appendChild(make("span", "next-name", data.nextRacer.name));
+  if (data && data.next) {
+    const target = toBeatOf(data.nextToBeat);
+    if (target) el.next.appendChild(target);
+  }
   renderOnCourse(data && Array.isArray(data.onCourse) ? data.onCourse : []);
+  markFresh();
+}
+
+// "トップ 58.50  3位 59.00": the run time that would lead, and in a second run the one that would
+// reach third, as the board made them; each part kept on one line. Null when there is neither.
+function toBeatOf(toBeat) {
+  if (!toBeat || typeof toBeat !== "object") return null;
+  const parts = [];
+  if (typeof toBeat.lead === "string") parts.push(`トップ ${toBeat.lead}`);
+  if (typeof toBeat.third === "string") parts.push(`3位 ${toBeat.third}`);
+  if (!parts.length) return null;
+  const span = make("span", "racer-target");
+  for (const part of parts) span.appendChild(make("span", "racer-target-part", part));
+  return span;
+}
+
+// The second run's start order (null while there is none): the racers still to start, the next
+// one marked, as the board ordered them.
+export function renderStartOrder(view, order, filter = { category: "", search: "" }) {
+  const race = view ? view.race : "";
+  const heads = [["order", "順"], ["bib", "ゼッケン"], ["name", "氏名・所属"],
+    ["run1rank", "1本目順位"], ["run1", "1本目"]];
+  el.head.replaceChildren(...heads.map(([key, label]) => {
+    const th = make("th", `col-${key}`, label);
+    th.scope = "col";
+    return th;
+  }));
+  el.ranking.classList.remove("is-run2");
+  el.ranking.classList.add("is-order");
+  el.course.hidden = true;
+  renderPhase(null);
+  const rows = order && Array.isArray(order.order) ? order.order : [];
+  const waiting = rows.filter((row) => !row.started);
+  // The viewer's search narrows the list; the order itself stays the board's.
+  const wanted = new Set(shownRows(waiting, race, "", filter.search).map((row) => row.bib));
+  el.ranked.replaceChildren(...waiting.filter((row) => wanted.has(row.bib)).map((row) => {
+    const tr = rowOf("", row, race);
+    if (order.next === row.bib) tr.classList.add("is-next");
+    tr.appendChild(make("td", "col-order", String(row.order)));
+    const bib = make("td", "col-bib", String(row.bib));
+    if (order.next === row.bib) bib.appendChild(make("span", "next-mark", "次"));
+    tr.appendChild(bib);
+    tr.appendChild(nameCell(row));
+    tr.appendChild(make("td", "col-run1rank", String(row.run1Rank)));
+    tr.appendChild(make("td", "col-run1", String(row.run1 || "").trim()));
+    return tr;
+  }));
+  el.out.replaceChildren();
+  el.empty.hidden = waiting.length > 0;
+  el.empty.textContent = rows.length ? "全員がスタートしました。" : "1本目の結果を待っています。";
   markFresh();
 }
 
@@ -177,6 +252,8 @@ function renderOnCourse(list) {
     li.appendChild(make("span", "racer-bib", String(entry.bib)));
     if (entry.name) li.appendChild(make("span", "racer-name", entry.name));
     li.appendChild(courseClock(entry.since));
+    const target = toBeatOf(entry.toBeat);
+    if (target) li.appendChild(target);
     return li;
   }));
   el.onCourseNone.hidden = list.length > 0;

@@ -221,14 +221,26 @@ void TstBoardE2e::killedHardAndStartedAgainShowsEveryAnsweredReport() {
 }
 
 void TstBoardE2e::withASecretIngestIsTakenUnderItsPathOnly() {
+    QCOMPARE(board_->uploaderUrl(), std::string());  // none made yet, and asking makes none
     board_->stop();
     QVERIFY2(board_->start({"--ingest-secret"}), qPrintable(board_->failure));
-    const std::string secretBase = board_->printedBase();
+    const QString tokenFile = dir_->filePath(QStringLiteral("data/ingest-secret"));
+    QCOMPARE(QFile::permissions(tokenFile) & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    QFile file(tokenFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::string token = file.readAll().trimmed().toStdString();
+    QCOMPARE(token.size(), size_t(32));
+    // What the board prints (a service manager keeps it in its journal) says where the secret
+    // is, never the secret.
+    const QByteArray printed = board_->firstOutput() + board_->process().readAllStandardError();
+    QVERIFY2(!printed.contains(QByteArray::fromStdString(token)), printed.constData());
     QVERIFY2(
-        QByteArray::fromStdString(secretBase).startsWith(QByteArray::fromStdString(board_->base())),
-        secretBase.c_str());
-    const std::string token = secretBase.substr(board_->base().size(), 32);
-    QCOMPARE(secretBase.size(), board_->base().size() + 33);
+        printed.contains("ingest secret kept in " + QFile::encodeName(tokenFile) + " (mode 0600)"),
+        printed.constData());
+    // The operator asks for the URL.
+    const std::string secretBase = board_->uploaderUrl();
+    QCOMPARE(secretBase, board_->base() + token + "/");
 
     // The plain prefix, a wrong token and a token cut short are refused; nothing is kept.
     const std::string wrong = board_->base() + std::string(32, '0') + "/";
@@ -248,13 +260,14 @@ void TstBoardE2e::withASecretIngestIsTakenUnderItsPathOnly() {
     for (const QString& t : targets)
         QVERIFY2(!t.contains(QString::fromStdString(token)), qPrintable(t));
 
-    const QString tokenFile = dir_->filePath(QStringLiteral("data/ingest-secret"));
-    QCOMPARE(QFile::permissions(tokenFile) & ~(QFile::ReadUser | QFile::WriteUser),
-             QFile::ReadOwner | QFile::WriteOwner);
-    // The same secret after a restart: the URL entered in the uploader stays good.
+    // The same secret after a restart: the URL entered in the uploader stays good; nothing the
+    // board printed meanwhile holds it either.
     board_->stop();
+    const QByteArray later =
+        board_->process().readAllStandardOutput() + board_->process().readAllStandardError();
+    QVERIFY2(!later.contains(QByteArray::fromStdString(token)), later.constData());
     QVERIFY2(board_->start({"--ingest-secret"}), qPrintable(board_->failure));
-    QCOMPARE(board_->printedBase().substr(board_->base().size()), token + "/");
+    QCOMPARE(board_->uploaderUrl(), board_->base() + token + "/");  // on the new port
 }
 
 void TstBoardE2e::conditionalGetsAnswer304() {

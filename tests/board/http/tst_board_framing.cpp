@@ -1,5 +1,6 @@
 // The real sokuho-board on a loopback port, spoken to byte by byte: how it frames requests and
-// answers (closing when asked, HEAD, ambiguous lengths, heads too long, WebSocket handshakes),
+// answers (closing when asked, HEAD, ambiguous or malformed lengths, chunked bodies over the
+// limit, heads too long, pipelined floods, WebSocket handshakes, also behind a request),
 // the live socket's frames (pings, closes, and frames that break the protocol), idle
 // connections closed, a client that never reads kept small, and the uploader's report taken
 // while the connections from this machine are all held by idle sockets.
@@ -178,6 +179,35 @@ void TstBoardFraming::framesAsRfc9112Says_data() {
                "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                "Sec-WebSocket-Version: 13\r\n\r\n")
         << QByteArray("421") << true << false;
+    QTest::newRow("a chunked body over 64 KiB: 413 once the chunks add up to more")
+        << QByteArray(
+               "POST /zefa/KivratTextMSG.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+               "Transfer-Encoding: chunked\r\n\r\n") +
+               QByteArray("1000\r\n" + QByteArray(0x1000, 'x') + "\r\n").repeated(20) + "0\r\n\r\n"
+        << QByteArray("413") << true << false;
+    const QByteArray report =
+        "GET /zefa/pravelon.php?tcode=AL2026121501&zek=001&status=NEXTSTN&run=1 HTTP/1.1\r\n"
+        "Host: 127.0.0.1\r\n\r\n";
+    QTest::newRow("a space before a header's colon: 400, and nothing behind it is read")
+        << QByteArray(
+               "POST /zefa/KivratTextMSG.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+               "Content-Length : 5\r\n\r\nhello") +
+               report
+        << QByteArray("400") << true << false;
+    QTest::newRow("a target that is no path: 400")
+        << QByteArray(
+               "GET *zefa/pravelon.php?tcode=AL2026121501&zek=1 HTTP/1.1\r\n"
+               "Host: 127.0.0.1\r\n\r\n")
+        << QByteArray("400") << true << false;
+    QTest::newRow("a pipelined flood of 2,500 GETs (110 KiB): answered one by one")
+        << (get + "\r\n").repeated(2500) << QByteArray("200 ").repeated(2500).trimmed() << false
+        << false;
+    const QByteArray handshake =
+        "GET /live HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+        "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Version: 13\r\n\r\n";
+    QTest::newRow("a WebSocket handshake behind a request: its answer, then the upgrade")
+        << get + "\r\n" + handshake << QByteArray("200 101") << false << false;
     // The head is the request line and the headers: 24 KiB at most.
     const QByteArray filler = "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
     QTest::newRow("a head of 23 KiB is read") << get + filler.repeated(23) + "\r\n"

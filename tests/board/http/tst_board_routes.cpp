@@ -15,7 +15,7 @@ using namespace sokuho::board;
 
 namespace {
 
-using enum QHttpServerRequest::Method;
+using enum Method;
 
 const QByteArray kSecret = "0123456789abcdef0123456789abcdef";
 const std::string kBoundary = "--------121526090507123";

@@ -9,7 +9,7 @@ using namespace sokuho::board;
 
 namespace {
 
-using enum QHttpServerRequest::Method;
+using enum Method;
 
 RouteTable table() {
     RouteTable t;
