@@ -16,6 +16,13 @@ small race the way the uploader does, and drives headless Chromium through WebDr
   order as a view of its own (a tie at the last reversed place, higher bib first; the next
   starter marked; a DSQ left out; a name made of markup shown as text);
 - the rules of which race and run the page shows, case by case on its own module;
+- every module the page loads is named in index.html, so the browser asks for all at once;
+- through a relay that stands for the path: the board's beat keeps the page live and fetches
+  nothing; a stalled path has the data marked stale (更新停止, greyed) within the threshold, and
+  once the path flows again the page is live and shows what came meanwhile;
+- a 100-character name without a space keeps the page within a 390 px phone screen (and a
+  desktop's) in every card and row, the second run's start order too, and a right-to-left
+  override in a name does not reorder what follows it;
 - the browser reports no error (a Content-Security-Policy violation would be one).
 
 Everything it starts is stopped on every way out, and the whole run is bounded in time.
@@ -24,15 +31,16 @@ Everything it starts is stopped on every way out, and the whole run is bounded i
 import os
 import re
 import sys
+import time
 
 from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.common.by import By
 
-from page_rig import (PUSH_SECONDS, RACE, Board, BrowserRun, Failure, cell_texts, check,
-                      check_finish_pushed, check_no_browser_errors, main, ranking, send_race,
-                      wait_for)
+from page_rig import (HTTP, PUSH_SECONDS, RACE, Board, BrowserRun, Failure, LinkProxy, cell_texts,
+                      check, check_finish_pushed, check_no_browser_errors, main, ranking,
+                      send_race, wait_for)
 
-WHOLE_RUN_SECONDS = 150  # below CTest's limit, so the clean-up below always gets to run
+WHOLE_RUN_SECONDS = 170  # below CTest's limit, so the clean-up below always gets to run
 MARKUP_MESSAGE = "<img src=x onerror=alert(1)>"
 SECOND_RUN_HEADS = ["順位", "ゼッケン", "氏名・所属", "1本目", "2本目", "合計", "差"]
 MARKUP_NAME = "<img src=x onerror=alert(2)>"
@@ -181,6 +189,141 @@ def check_view_choice(driver, base):
     check(not wrong, "view choice: " + "; ".join(wrong))
 
 
+def check_modules_preloaded(board):
+    # A module found only by an import would cost the first load one more round trip.
+    def text(name):
+        with HTTP.open(board.base + name, timeout=10) as answer:
+            return answer.read().decode("utf-8")
+
+    page = text("")
+    preloaded = set(re.findall(r'<link rel="modulepreload" href="([^"]+)">', page))
+    todo = re.findall(r'<script type="module" src="([^"]+)">', page)
+    imported = set()
+    while todo:
+        name = todo.pop()
+        if name not in imported:
+            imported.add(name)
+            todo += re.findall(r'\b(?:from|import)\s*"\./([^"]+)"', text(name))
+    check(imported and preloaded == imported,
+          f"index.html names {sorted(preloaded)}, the page imports {sorted(imported)}")
+
+
+STALE_SECONDS = 6  # the page's stale threshold here (75 s by default), given in its address
+
+
+def link_shown(driver):
+    return driver.execute_script(
+        "const mark = document.getElementById('data-mark');"
+        "return {link: document.getElementById('link').textContent,"
+        "        mark: mark.hidden ? '' : mark.textContent,"
+        "        grey: document.getElementById('main').classList.contains('is-stale'),"
+        "        updated: document.querySelector('.updated').textContent.trim(),"
+        "        fetches: performance.getEntriesByType('resource')"
+        "                   .filter(e => e.name.includes('/api/')).length};")
+
+
+def check_stale_link(driver, board):
+    relay = LinkProxy(board.port, beat_seconds=1)
+    try:
+        driver.get(relay.base() + f"?stale={STALE_SECONDS}")
+        wait_for(driver, 15, "the page live through the relay",
+                 lambda d: link_shown(d)["link"] == "ライブ" and len(ranking(d)) == 1)
+        # The page's own requests done, and this origin's service worker in charge.
+        wait_for(driver, 15, "the page's requests done", lambda d: d.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "const count = () => performance.getEntriesByType('resource').length;"
+            "const before = count();"
+            "setTimeout(() => done(!!navigator.serviceWorker.controller && count() == before),"
+            "           1000);"))
+        before = link_shown(driver)
+        # Beats only, for longer than the threshold: life, not data.
+        time.sleep(STALE_SECONDS * 1.5)
+        shown = link_shown(driver)
+        check(shown["link"] == "ライブ" and shown["mark"] == "" and not shown["grey"],
+              f"with beats coming: {shown}")
+        check(shown["fetches"] == before["fetches"],
+              f"beats made the page fetch: {before['fetches']} then {shown['fetches']}")
+        check(re.fullmatch(r"最終更新 [0-9] 秒前", shown["updated"]),
+              f"the age shown: {shown['updated']}")
+
+        # The path goes silent; a finish comes meanwhile.
+        relay.stall()
+        board.report("zek=003&st1=&st2= 1:01.00&ttime= 1:01.00&fl=F&run=2&status=FINISH2")
+        wait_for(driver, STALE_SECONDS * 4, "the data marked stale",
+                 lambda d: link_shown(d)["mark"] == "更新停止" and link_shown(d)["grey"])
+        relay.flow()
+        wait_for(driver, 45, "live again with the finish that came meanwhile",
+                 lambda d: link_shown(d)["link"] == "ライブ" and link_shown(d)["mark"] == ""
+                 and not link_shown(d)["grey"] and [r[1] for r in ranking(d)] == ["009", "003"])
+        check_no_browser_errors(driver, network_down=True)
+    finally:
+        relay.stop()
+
+
+LONG_NAME = ("Wolfeschlegelsteinhausenbergerdorff" * 3)[:100]
+LONG_TEAM = ("Skiklubbenfjellvandrerforeningen" * 4)[:100]
+RLO_NAME = "\u202eOLLEH"  # shown as HELLO; what follows it in its row must stay in order
+SCREENS = [{"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True},
+           {"width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False}]
+
+
+def check_within_screen(driver, screen_width, view):
+    width = driver.execute_script("return document.documentElement.scrollWidth")
+    check(width <= screen_width, f"the page{view} is {width} px wide on a {screen_width} px screen")
+    outside = driver.execute_script(
+        "return Array.from(document.querySelectorAll("
+        "'.racer-name, .racer-team, .next-name, .course-box, #ranking td'))"
+        ".map(e => [e.className, e.getBoundingClientRect().right])"
+        ".filter(([, right]) => right > arguments[0] + 0.5);", screen_width)
+    check(not outside, f"past the edge of a {screen_width} px screen{view}: {outside}")
+
+
+def check_long_names(driver, board):
+    board.put(f"api/races/{RACE}/start-list",
+              ("ゼッケン,氏名,フリガナ,所属,クラス\r\n"
+               f"2,{LONG_NAME},,,女子\r\n3,{RLO_NAME},,北斗SC,男子\r\n"
+               f"5,{LONG_NAME},,{LONG_TEAM},女子\r\n6,{LONG_NAME},,{LONG_TEAM},男子\r\n"
+               f"9,{LONG_NAME},,{LONG_TEAM},男子\r\n").encode("utf-8"), "text/csv")
+    # Long names in the next-starter card, on course, in a ranked row and in an out row.
+    board.report("zek=006&status=START-2&run=2")
+    board.report("zek=005&status=NEXTSTN&run=2")
+    board.report("zek=002&status=DNSTT-2&run=2")
+    driver.get(board.base)
+    wait_for(driver, 15, "the long names in every card and row",
+             lambda d: d.execute_script(
+                 "return document.querySelectorAll('.racer-name').length") == 4
+             and LONG_NAME in d.find_element(By.ID, "next").get_attribute("textContent"))
+
+    # A right-to-left override stays inside its name: the team after it still stands after it.
+    order = driver.execute_script(
+        "const row = document.querySelector('#ranked tr[data-bib=\"003\"]');"
+        "const name = row.querySelector('.racer-name').getBoundingClientRect();"
+        "const team = row.querySelector('.racer-team').getBoundingClientRect();"
+        "return [name.left, name.right, team.left];")
+    check(order[2] >= order[1] - 1 and order[0] < order[1],
+          f"the team moved before the name with the override: {order}")
+
+    for screen in SCREENS:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", screen)
+        try:
+            driver.refresh()
+            wait_for(driver, 15, f"the page {screen['width']} px wide with the long names",
+                     lambda d: d.execute_script(
+                         "return document.querySelectorAll('.racer-name').length") == 4)
+            check_within_screen(driver, screen["width"], "")
+            # The second run's start order, 005 (long name and team) next.
+            driver.execute_script(
+                "document.querySelector('#run-choice button[data-order]').click();")
+            wait_for(driver, PUSH_SECONDS, "the start order with the long names",
+                     lambda d: [r[1] for r in cell_texts(d, "#ranked tr")][:1] == ["005次"])
+            check_within_screen(driver, screen["width"], " (start order)")
+        finally:
+            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    check(driver.execute_script(
+        "return document.querySelector('#next .next-name').textContent") == LONG_NAME,
+        "the name itself is kept whole (cut only on the screen)")
+
+
 def run(args, workdir):
     board = Board(args.board, os.path.join(workdir, "data"))
     with BrowserRun(board) as session:
@@ -259,10 +402,14 @@ def run(args, workdir):
                  lambda d: ranking(d) == [["1", "009", "59.99", "1:00.01", "2:00.00", ""]])
 
         check_view_choice(driver, board.base)
+        check_modules_preloaded(board)
+        check_stale_link(driver, board)
+        check_long_names(driver, board)
 
         check_no_browser_errors(driver)
         print("ok: ranking, DNS/DNF/DSQ, live update, markup message, names, class view, search, "
-              "follow list, race office, second run, view choice, no browser errors")
+              "follow list, race office, second run, view choice, modules preloaded, beats and the "
+              "stale mark, long names on a phone, no browser errors")
 
 
 if __name__ == "__main__":

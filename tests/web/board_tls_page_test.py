@@ -7,6 +7,11 @@ headless Chromium to the page over https:
 
 - the page loads and goes live (its WebSocket is wss:, from the page's own origin);
 - a finish sent while the page is open shows within a second, without a reload;
+- offline: a reload shows the last standings from the service worker's copy, marked オフライン
+  with the time of the data; when the network returns the page is live again by itself and shows
+  what came meanwhile. The network goes off twice over: emulated off in the page (DevTools), which
+  does not reach the worker's own requests, and a relay in between going down (every connection
+  reset, none taken), which does;
 - the browser reports no error.
 
 Chromium trusts exactly the board's certificate: its public key's SHA-256 is given with
@@ -16,6 +21,7 @@ in general stay errors). Everything it starts is stopped on every way out, bound
 
 import base64
 import os
+import re
 import ssl
 import subprocess
 import sys
@@ -26,7 +32,7 @@ from selenium.webdriver.common.by import By
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_rig as rig  # noqa: E402  the board, the race, the waits and the run of the page tests
 
-WHOLE_RUN_SECONDS = 90
+WHOLE_RUN_SECONDS = 100
 
 
 def openssl(*args, stdin=None):
@@ -56,6 +62,60 @@ def make_certificates(folder):
     return base64.b64encode(pin).decode("ascii")
 
 
+def holds_copy(driver):
+    # The worker controls the page, and its copy of the shown run is the one the page shows.
+    return driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "(async () => {"
+        "  if (!navigator.serviceWorker.controller) return false;"
+        "  const copy = await caches.match(new URL(arguments[0], location.href).href);"
+        "  return !!copy && (await copy.json()).ranked[0].bib === arguments[1];"
+        "})().then(done, () => done(false));", f"api/races/{rig.RACE}/runs/1", "009")
+
+
+def shown(driver):
+    return driver.execute_script(
+        "const mark = document.getElementById('data-mark');"
+        "return {link: document.getElementById('link').textContent,"
+        "        mark: mark.hidden ? '' : mark.textContent,"
+        "        grey: document.getElementById('main').classList.contains('is-stale')};")
+
+
+def network(driver, relay, offline):
+    driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": offline, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    if offline:
+        relay.down()
+    else:
+        relay.flow()
+
+
+def check_offline(driver, board):
+    relay = rig.LinkProxy(board.port)
+    try:
+        driver.get(relay.base("https"))
+        rig.wait_for(driver, 20, "the service worker's copy of the run", holds_copy)
+        check_offline_through(driver, board, relay)
+    finally:
+        relay.stop()
+
+
+def check_offline_through(driver, board, relay):
+    network(driver, relay, True)
+    driver.refresh()
+    rig.wait_for(driver, 15, "the last standings marked offline",
+                 lambda d: [r[1] for r in rig.ranking(d)][:2] == ["009", "003"]
+                 and shown(d)["link"] == "オフライン"
+                 and re.fullmatch(r"オフライン　[0-9]+:[0-9]{2}:[0-9]{2} 時点", shown(d)["mark"])
+                 and shown(d)["grey"])
+    board.report(rig.finish1("010", "58.50"))
+    network(driver, relay, False)
+    rig.wait_for(driver, 40, "live again, with the finish that came meanwhile",
+                 lambda d: shown(d) == {"link": "ライブ", "mark": "", "grey": False}
+                 and rig.ranking(d)[0][1] == "010")
+    rig.check_no_browser_errors(driver, network_down=True)
+
+
 def run(args, workdir):
     pin = make_certificates(workdir)
     context = ssl.create_default_context(cafile=os.path.join(workdir, "ca.pem"))
@@ -80,9 +140,11 @@ def run(args, workdir):
                   "the page is not on https")
 
         rig.check_finish_pushed(driver, board, [["1", "009", "59.99", ""]])
+        check_offline(driver, board)
 
         rig.check_no_browser_errors(driver)
-        print("ok: the page over https, live over wss, no browser errors")
+        print("ok: the page over https, live over wss, offline from the service worker's copy "
+              "and live again, no browser errors")
 
 
 if __name__ == "__main__":

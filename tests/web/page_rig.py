@@ -12,6 +12,8 @@ import queue
 import re
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -79,9 +81,10 @@ class Board:
                 line = lines.get(timeout=left)
             except queue.Empty:
                 continue
-            m = re.search(r"listening on (https?://127\.0\.0\.1:\d+/)", line)
+            m = re.search(r"listening on (https?://127\.0\.0\.1:(\d+)/)", line)
             if m:
                 self.base = m.group(1)
+                self.port = int(m.group(2))
 
     def get(self, target):
         # As the uploader's navigator sends a log line: the blanks of the time texts escaped.
@@ -118,6 +121,184 @@ class Board:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+
+class LinkProxy:
+    """A loopback relay between the browser and the board, standing for the path in between: it
+    counts the bytes it carries each way; it can stall (hold every byte both ways while keeping
+    the connections, as a mobile path or a proxy that silently dropped them), and go down (reset
+    every connection and refuse new ones, as a phone without network). With `beat_seconds` it
+    adds a `{"topic": "beat"}` text frame at a frame boundary to each /live stream that flows, as
+    a board with heartbeats sends it. Only 127.0.0.1, on a port of its own."""
+
+    BEAT = b'{"topic": "beat"}'
+
+    def __init__(self, target_port, beat_seconds=None):
+        self.target_port = target_port
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.flowing = threading.Event()
+        self.flowing.set()
+        self.lock = threading.Lock()
+        self.is_down = False
+        self.closed = False
+        self.sockets = []
+        self.live_streams = []  # (browser socket, its send lock) of each /live past its head
+        self.bytes_down = 0     # board to browser
+        self.bytes_up = 0
+        threading.Thread(target=self._accept, daemon=True).start()
+        if beat_seconds:
+            threading.Thread(target=self._beat, args=(beat_seconds,), daemon=True).start()
+
+    def base(self, scheme="http"):
+        return f"{scheme}://127.0.0.1:{self.port}/"
+
+    def counts(self):
+        with self.lock:
+            return self.bytes_down, self.bytes_up
+
+    def stall(self):
+        self.flowing.clear()
+
+    def flow(self):
+        self.is_down = False
+        self.flowing.set()
+
+    def down(self):
+        self.is_down = True
+        with self.lock:
+            doomed, self.sockets, self.live_streams = self.sockets, [], []
+        for s in doomed:
+            self._reset(s)
+        self.flowing.set()  # the pumps of the closed sockets end
+
+    def stop(self):
+        self.closed = True
+        self.listener.close()
+        self.down()
+
+    @staticmethod
+    def _reset(s):
+        try:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            s.close()
+        except OSError:
+            pass
+
+    def _accept(self):
+        while not self.closed:
+            try:
+                browser, _ = self.listener.accept()
+            except OSError:
+                return
+            if self.is_down:
+                self._reset(browser)
+                continue
+            try:
+                board = socket.create_connection(("127.0.0.1", self.target_port), timeout=5)
+                board.settimeout(None)
+            except OSError:
+                self._reset(browser)
+                continue
+            with self.lock:
+                self.sockets += [browser, board]
+            send_lock = threading.Lock()
+            threading.Thread(target=self._pump_up, args=(browser, board, send_lock),
+                             daemon=True).start()
+
+    def _pump_up(self, browser, board, send_lock):
+        first = True
+        while True:
+            try:
+                data = browser.recv(65536)
+            except OSError:
+                data = b""
+            if first:
+                first = False
+                # The board's side of the connection, framed when it is the page's /live.
+                live = data.startswith(b"GET /live ")
+                threading.Thread(target=self._pump_down, args=(board, browser, send_lock, live),
+                                 daemon=True).start()
+            self.flowing.wait()
+            if not data or not self._send(board, data, None, up=True):
+                for s in (browser, board):
+                    self._reset(s)
+                return
+
+    def _send(self, to, data, send_lock, up=False):
+        try:
+            if send_lock:
+                with send_lock:
+                    to.sendall(data)
+            else:
+                to.sendall(data)
+        except OSError:
+            return False
+        with self.lock:
+            if up:
+                self.bytes_up += len(data)
+            else:
+                self.bytes_down += len(data)
+        return True
+
+    def _pump_down(self, board, browser, send_lock, live):
+        pending = b""
+        in_frames = False
+        while True:
+            try:
+                data = board.recv(65536)
+            except OSError:
+                data = b""
+            self.flowing.wait()
+            if not data:
+                for s in (browser, board):
+                    self._reset(s)
+                return
+            if not live:
+                if not self._send(browser, data, send_lock):
+                    return
+                continue
+            # Whole frames only, so that a beat never lands inside one.
+            pending += data
+            if not in_frames:
+                head_end = pending.find(b"\r\n\r\n")
+                if head_end < 0:
+                    continue
+                head, pending = pending[:head_end + 4], pending[head_end + 4:]
+                if not self._send(browser, head, send_lock):
+                    return
+                in_frames = True
+                with self.lock:
+                    self.live_streams.append((browser, send_lock))
+            while True:
+                size = self._frame_size(pending)
+                if size is None or size > len(pending):
+                    break
+                frame, pending = pending[:size], pending[size:]
+                if not self._send(browser, frame, send_lock):
+                    return
+
+    @staticmethod
+    def _frame_size(data):
+        if len(data) < 2:
+            return None
+        length = data[1] & 0x7F
+        if length == 126:
+            return None if len(data) < 4 else 4 + struct.unpack(">H", data[2:4])[0]
+        if length == 127:
+            return None if len(data) < 10 else 10 + struct.unpack(">Q", data[2:10])[0]
+        return 2 + length
+
+    def _beat(self, seconds):
+        frame = bytes([0x81, len(self.BEAT)]) + self.BEAT
+        while not self.closed:
+            time.sleep(seconds)
+            if not self.flowing.is_set():
+                continue
+            with self.lock:
+                streams = list(self.live_streams)
+            for browser, send_lock in streams:
+                self._send(browser, frame, send_lock)
 
 
 def finish1(bib, time_text):
@@ -216,9 +397,11 @@ def check_finish_pushed(driver, board, leaders):
           "the page was reloaded")
 
 
-def check_no_browser_errors(driver):
-    # A Content-Security-Policy violation would be one.
-    errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
+def check_no_browser_errors(driver, network_down=False):
+    """No error in the browser's log since the last look (a Content-Security-Policy violation
+    would be one); after a check that took the network away, its failed connections apart."""
+    errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"
+              and not (network_down and e.get("source") == "network")]
     check(not errors, "the browser reported errors: " + repr(errors))
 
 

@@ -5,13 +5,17 @@ Starts sokuho-board on a loopback port with a fresh data folder, sends it the fi
 simulated alpine race made by sokuho-sim (all but the last lines a minute early, so that only
 the last changes are marked as recent), a text message, run 1 posted (unofficial, with a DSQ
 after posting), and saves what headless Chromium shows at desktop, phone and big-screen sizes,
-the first run's posted results and the second run's start order among them:
+the first run's posted results and the second run's start order among them; then, at desktop and
+phone sizes, the page through a relay that stalls (the data marked stale), reloaded with the relay
+down (offline, from the service worker's copy), and with 100-character names in the cards and
+rows:
 
     tests/web/page_screenshots.py --board build/sokuho-board --sim build/sokuho-sim \
         --out docs/screenshots
 """
 
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -23,7 +27,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from page_rig import CHROMIUM_FLAGS, Board  # noqa: E402
+from page_rig import CHROMIUM_FLAGS, Board, LinkProxy, wait_for  # noqa: E402
 
 SHOW_START_ORDER = "document.querySelector('#run-choice button[data-order]').click();"
 SHOTS = [  # name, viewport width and height, a phone?, query, a script run on the page
@@ -36,6 +40,67 @@ SHOTS = [  # name, viewport width and height, a phone?, query, a script run on t
     ("board-start-order.png", 1280, 800, False, "#AL2026121501/1", SHOW_START_ORDER),
     ("board-start-order-phone.png", 390, 844, True, "#AL2026121501/1", SHOW_START_ORDER),
 ]
+SIZES = [("desktop", 1280, 800, False), ("phone", 390, 844, True)]
+RACE = "AL2026121501"
+LONG_NAME = ("Wolfeschlegelsteinhausenbergerdorff" * 3)[:100]
+LONG_TEAM = ("Skiklubbenfjellvandrerforeningen" * 4)[:100]
+
+
+def shown_mark(driver):
+    return driver.execute_script(
+        "const m = document.getElementById('data-mark'); return m.hidden ? '' : m.textContent;")
+
+
+def stale_and_offline(driver, board, out):
+    relay = LinkProxy(board.port)
+    try:
+        for size, width, height, phone in SIZES:
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": 1, "mobile": phone})
+            relay.flow()
+            driver.get(relay.base() + "?stale=4")
+            wait_for(driver, 20, "the service worker's copy", lambda d: d.execute_async_script(
+                "const done = arguments[arguments.length - 1];"
+                "caches.match(new URL(arguments[0], location.href).href)"
+                ".then(c => done(!!c && !!navigator.serviceWorker.controller), () => done(false));",
+                f"api/races/{RACE}/runs/2"))
+            relay.stall()
+            wait_for(driver, 20, "the stale mark", lambda d: shown_mark(d) == "更新停止")
+            driver.save_screenshot(os.path.join(out, f"board-{size}-stale.png"))
+            relay.down()
+            driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+            driver.refresh()
+            wait_for(driver, 20, "the offline mark",
+                     lambda d: shown_mark(d).startswith("オフライン")
+                     and d.execute_script("return document.querySelectorAll('#ranked tr').length"))
+            time.sleep(1)
+            driver.save_screenshot(os.path.join(out, f"board-{size}-offline.png"))
+            driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    finally:
+        relay.stop()
+
+
+# The next starter, the first on course and two ranked racers get names of 100 characters.
+def long_names(driver, board, start_list, out):
+    with board.opener.open(board.base + f"api/races/{RACE}/runs/2", timeout=10) as answer:
+        run = json.load(answer)
+    bibs = {int(run["next"])} | {int(e["bib"]) for e in run["onCourse"][:1]} | {
+        int(r["bib"]) for r in run["ranked"][:2]}
+    rows = start_list.decode("cp932").split("\r\n")
+    for i, row in enumerate(rows[1:], 1):
+        cells = row.split(",")
+        if cells[0].isdigit() and int(cells[0]) in bibs:
+            cells[1], cells[3] = LONG_NAME, LONG_TEAM
+            rows[i] = ",".join(cells)
+    board.put(f"api/races/{RACE}/start-list", "\r\n".join(rows).encode("utf-8"), "text/csv")
+    for size, width, height, phone in SIZES:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": phone})
+        driver.get(board.base)
+        time.sleep(3)
+        driver.save_screenshot(os.path.join(out, f"board-{size}-long-names.png"))
 
 
 # The race's log lines, and the start list the simulator writes beside the log.
@@ -103,6 +168,8 @@ def main():
                 time.sleep(2)
             driver.save_screenshot(os.path.join(args.out, name))
             print(os.path.join(args.out, name))
+        stale_and_offline(driver, board, args.out)
+        long_names(driver, board, start_list, args.out)
     finally:
         if driver is not None:
             driver.quit()

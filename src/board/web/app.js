@@ -1,13 +1,16 @@
 // The results page: what it holds of the board, which run it shows, and what sets it going. The
 // parts: board_link (requests and the live notices), view_choice (which race and run), render (the
 // page itself), run_columns (a run's table), clocks (the board's time and what ticks by it),
-// elements (the page's elements by id), phase_banner (where the run's results stand). No build
-// step: the browser loads them as they stand.
+// elements (the page's elements by id), phase_banner (where the run's results stand), link_state
+// (what the page says of its link), sw.js (the offline copy, on secure origins). No build step: the
+// browser loads them as they stand, every one named in index.html so that it asks for all of them
+// at once.
 
-import { fetchJson, followBoard, forgetBody, loader, runUrl, startOrderUrl } from "./board_link.js";
+import { fetchJson, followBoard, forgetBody, link, loader, runUrl, startOrderUrl } from "./board_link.js";
 import { startClocks } from "./clocks.js";
 import { el } from "./elements.js";
 import { toggleFollow } from "./follows.js";
+import { staleAfterFrom } from "./link_state.js";
 import { startPhaseClock } from "./phase_banner.js";
 import * as page from "./render.js";
 import { ViewChoice, hashOf, sameView, viewFromHash } from "./view_choice.js";
@@ -198,9 +201,16 @@ function start() {
   wireControls();
   renderChooser();
   renderRun();
-  page.showLink("wait");
+  const showLink = () => page.showLink(link.shown(Date.now()));
+  showLink();
   loadAll();
-  followBoard({ refresh: loadAll, onNotice, onLink: page.showLink });
+  followBoard({
+    refresh: loadAll,
+    onNotice,
+    onLinkChange: showLink,
+    staleAfterMs: staleAfterFrom(location.search),
+  });
+  keepOfflineCopy();
 
   startClocks();
   startPhaseClock();
@@ -211,6 +221,21 @@ function start() {
     }, SCREEN_VIEW_MS);
     setInterval(page.turnPage, SCREEN_PAGE_MS);
   }
+}
+
+// Where the browser allows a service worker (a secure origin), it keeps the page and its last
+// answers for a visit without network. Registered once the page has loaded, so that on a weak
+// link its first fetches do not compete with the page's own, and find them in the browser's
+// cache. A new worker in charge (the first, or one with a new, empty cache) has the page ask
+// again, so that it sees and keeps what the page holds.
+function keepOfflineCopy() {
+  if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+  navigator.serviceWorker.addEventListener("controllerchange", loadAll);
+  window.addEventListener("load", () => {
+    navigator.serviceWorker.register("sw.js", { type: "module" }).catch(() => {
+      // Without it the page works as on plain http.
+    });
+  });
 }
 
 start();

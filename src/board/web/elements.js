@@ -29,6 +29,8 @@ export const el = {
   out: $("out"),
   empty: $("empty"),
   tableWindow: $("table-window"),
+  main: $("main"),
+  dataMark: $("data-mark"),
   csvLink: $("csv-link"),
   screenLink: $("screen-link"),
   problem: $("problem"),

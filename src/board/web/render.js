@@ -5,13 +5,14 @@ import { runUrl, startOrderUrl } from "./board_link.js";
 import { clockText, courseClock, markFresh, tickClocks } from "./clocks.js";
 import { el } from "./elements.js";
 import { isFollowed } from "./follows.js";
+import { agoText } from "./link_state.js";
 import { renderPhase } from "./phase_banner.js";
 import { shownRows } from "./row_filter.js";
 import { columnsFor, hasRank, isSecondRun } from "./run_columns.js";
 
 const CATEGORY_NAMES = { AL: "アルペン", CC: "クロスカントリー" };
 const OUT_NAMES = { DNS: "スタート棄権", DNF: "途中棄権", DSQ: "失格" };
-const LINK_TEXTS = { live: "ライブ", retry: "再接続中…", wait: "接続中…" };
+const LINK_TEXTS = { live: "ライブ", retry: "再接続中…", wait: "接続中…", offline: "オフライン" };
 const WAITING_FOR_RACES = "レースを待っています…";
 const START_ORDER_TITLE = "2本目スタート順";
 
@@ -192,8 +193,6 @@ export function renderRun(view, data, filter = { category: "", search: "" }) {
     if (target) el.next.appendChild(target);
   }
   renderOnCourse(data && Array.isArray(data.onCourse) ? data.onCourse : []);
-  el.updated.textContent = data && data.updated ? clockText(new Date(data.updated)) : "--:--:--";
-  if (data && data.updated) el.updated.dateTime = data.updated;
   markFresh();
 }
 
@@ -285,9 +284,29 @@ export function refitMessage() {
   renderMessage(lastMessage);
 }
 
-export function showLink(kind) {
-  el.link.textContent = LINK_TEXTS[kind];
-  el.link.className = `link link-${kind}`;
+// The day too when it is not today's.
+function copyTime(ms) {
+  const date = new Date(ms);
+  const today = new Date().toDateString() === date.toDateString();
+  return today ? clockText(date) : `${date.getMonth() + 1}/${date.getDate()} ${clockText(date)}`;
+}
+
+// What a LinkState shows: the link's state, how long since the board was heard, and over the
+// data a plain mark when it is no longer kept current (the data greyed beneath it).
+export function showLink(shown) {
+  el.link.textContent = LINK_TEXTS[shown.link];
+  el.link.className = `link link-${shown.link}`;
+  const now = Date.now();
+  if (shown.heardMs !== null) {
+    el.updated.textContent = agoText(shown.heardMs, clockText, now - shown.heardMs);
+    el.updated.dateTime = new Date(now - shown.heardMs).toISOString();
+  } else {
+    el.updated.textContent = shown.copyOf ? copyTime(shown.copyOf) : "--";
+  }
+  el.main.classList.toggle("is-stale", shown.mark !== "");
+  el.dataMark.hidden = shown.mark === "";
+  const copy = shown.copyOf ? `　${copyTime(shown.copyOf)} 時点` : "";
+  el.dataMark.textContent = { stale: "更新停止", offline: `オフライン${copy}` }[shown.mark] || "";
 }
 
 export function showFetched(ok) {
