@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include "board/http/content_encoding.h"
+
 namespace sokuho::board {
 
 QByteArray entityTag(const QByteArray& body) {
@@ -30,16 +32,49 @@ QByteArray contentTypeFor(const QString& fileName) {
     return types.value(suffix, "application/octet-stream");
 }
 
+void finishFile(WebFile& file) {
+    if (file.etag.isEmpty()) file.etag = entityTag(file.bytes);
+    file.gzip.clear();
+    file.gzipEtag.clear();
+    if (file.bytes.size() < kSmallestCompressed || !compressibleType(file.contentType)) return;
+    QByteArray packed = gzipped(file.bytes);
+    if (packed.isEmpty() || packed.size() >= file.bytes.size()) return;
+    file.gzip = std::move(packed);
+    file.gzipEtag = gzipEntityTag(file.etag);
+}
+
+namespace {
+
+// Whether an If-None-Match value names this tag (weakly compared, as for a GET), or is "*".
+bool holds(const QByteArray& ifNoneMatch, const QByteArray& etag) {
+    for (const QByteArray& tag : ifNoneMatch.split(',')) {
+        const QByteArray t = tag.trimmed();
+        if (!t.isEmpty() && (t == etag || t == "W/" + etag || t == "*")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Answer taggedAnswer(const HttpRequest& request, const WebFile& file, const QByteArray& caching) {
     const QByteArray etag = file.etag.isEmpty() ? entityTag(file.bytes) : file.etag;
-    const Headers headers{{"ETag", etag}, {"Cache-Control", caching}};
+    const bool gzip = !file.gzip.isEmpty() && acceptsGzip(request.header("Accept-Encoding"));
+    const auto headers = [&](const QByteArray& tag) {
+        Headers h{{"ETag", tag}, {"Cache-Control", caching}};
+        if (compressibleType(file.contentType))
+            h.append(qMakePair(QByteArray("Vary"), QByteArray("Accept-Encoding")));
+        return h;
+    };
     const QByteArray held = request.header("If-None-Match");
-    for (const QByteArray& tag : held.split(',')) {
-        const QByteArray t = tag.trimmed();
-        if (!t.isEmpty() && (t == etag || t == "W/" + etag || t == "*"))
-            return Answer{Status::NotModified, file.contentType, {}, headers};
-    }
-    return Answer{Status::Ok, file.contentType, file.bytes, headers};
+    // The plain form serves any client, so a client (or a cache) that holds it may keep it; the
+    // gzip form only one that takes gzip. The 304 names the form that is held.
+    if (gzip && holds(held, file.gzipEtag))
+        return Answer{Status::NotModified, file.contentType, {}, headers(file.gzipEtag)};
+    if (holds(held, etag)) return Answer{Status::NotModified, file.contentType, {}, headers(etag)};
+    if (!gzip) return Answer{Status::Ok, file.contentType, file.bytes, headers(etag)};
+    Headers h = headers(file.gzipEtag);
+    h.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    return Answer{Status::Ok, file.contentType, file.gzip, h};
 }
 
 WebFiles::WebFiles(const QString& root) {
@@ -51,7 +86,7 @@ WebFiles::WebFiles(const QString& root) {
         WebFile web;
         web.bytes = file.readAll();
         web.contentType = contentTypeFor(path);
-        web.etag = entityTag(web.bytes);
+        finishFile(web);
         files_.insert(path.mid(root.size() + 1), web);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The page's files, served from the Qt resources the program carries (a venue may have no
 // internet, and nothing is read from disk at run time). Each file's ETag is a digest of its
-// bytes, made once at start.
+// bytes, and its gzip form (for the text kinds) is made once at start.
 
 #include <QByteArray>
 #include <QHash>
@@ -16,16 +16,24 @@ struct WebFile {
     QByteArray bytes;
     QByteArray contentType;
     QByteArray etag;
+    QByteArray gzip;  // the bytes in gzip, when worth it; else empty
+    QByteArray gzipEtag;
 };
 
 // A strong entity tag for a body: a quoted digest of its bytes.
 QByteArray entityTag(const QByteArray& body);
 
+// Fills in what a file's bytes give: its entity tag (unless set), and its gzip form with that
+// form's tag when the kind and size are worth compressing.
+void finishFile(WebFile& file);
+
 // The Content-Type of a file by its suffix; UTF-8 for the text kinds.
 QByteArray contentTypeFor(const QString& fileName);
 
-// A GET's answer with the file's entity tag: 304 without a body when the client already holds
-// it (If-None-Match).
+// A GET's answer with the file's entity tag: in gzip when the client takes it and the file has
+// that form, 304 without a body when the client already holds a form it may use
+// (If-None-Match). The answers of a kind that is ever compressed say that they vary by
+// Accept-Encoding, whatever their size: a run's answer grows past the limit during a race.
 Answer taggedAnswer(const HttpRequest& request, const WebFile& file,
                     const QByteArray& caching = "no-cache");
 
