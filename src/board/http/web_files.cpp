@@ -3,7 +3,9 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 
 #include "board/http/content_encoding.h"
 
@@ -86,23 +88,78 @@ WebFiles::WebFiles(const QString& root) {
         WebFile web;
         web.bytes = file.readAll();
         web.contentType = contentTypeFor(path);
-        finishFile(web);
         files_.insert(path.mid(root.size() + 1), web);
+    }
+    // The digest of every name and its bytes, in the order of the names.
+    QStringList names = files_.keys();
+    std::sort(names.begin(), names.end());
+    QCryptographicHash all(QCryptographicHash::Sha256);
+    for (const QString& name : names) {
+        const QByteArray n = name.toUtf8();
+        const QByteArray& bytes = files_[name].bytes;
+        all.addData(QByteArray::number(n.size()) + ':' + n + QByteArray::number(bytes.size()) +
+                    ':');
+        all.addData(bytes);
+    }
+    prefix_ = QStringLiteral("/v/") + QString::fromLatin1(all.result().toHex().left(16)) + '/';
+    for (auto it = files_.begin(); it != files_.end(); ++it) {
+        if (it.key().endsWith(QLatin1String(".html"))) nameByPrefix(it.value());
+        finishFile(it.value());
     }
 }
 
+void WebFiles::nameByPrefix(WebFile& page) const {
+    // In each tag, the href and src attributes, quoted either way, that name one of the files:
+    // "app.js", "./app.js" (kept relative, as the page may be served below a path) or
+    // "/app.js". Not the pages (a link to a page is to its plain name) nor the service worker.
+    static const QRegularExpression tag(QStringLiteral("<[A-Za-z][^>]*>"));
+    static const QRegularExpression attribute(
+        QStringLiteral(R"(\s(?:href|src)\s*=\s*(["'])([^"'<>]*)\1)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromUtf8(page.bytes);
+    QString out;
+    qsizetype at = 0;
+    for (const QRegularExpressionMatch& t : tag.globalMatch(text)) {
+        const QStringView inTag = QStringView(text).sliced(t.capturedStart(), t.capturedLength());
+        for (const QRegularExpressionMatch& a : attribute.globalMatch(inTag)) {
+            const QString value = a.captured(2);
+            const bool absolute = value.startsWith(QLatin1Char('/'));
+            const QString name = absolute                                ? value.mid(1)
+                                 : value.startsWith(QLatin1String("./")) ? value.mid(2)
+                                                                         : value;
+            if (!files_.contains(name) || name.endsWith(QLatin1String(".html")) ||
+                name == QLatin1String("sw.js"))
+                continue;
+            const qsizetype start = t.capturedStart() + a.capturedStart(2);
+            out += QStringView(text).sliced(at, start - at);
+            out += (absolute ? prefix_ : prefix_.mid(1)) + name;
+            at = start + a.capturedLength(2);
+        }
+    }
+    out += QStringView(text).sliced(at);
+    page.bytes = out.toUtf8();
+}
+
 const WebFile* WebFiles::find(const QString& requestPath) const {
-    QString name = requestPath.startsWith(QLatin1Char('/')) ? requestPath.mid(1) : requestPath;
+    QString name = versioned(requestPath)                     ? requestPath.mid(prefix_.size())
+                   : requestPath.startsWith(QLatin1Char('/')) ? requestPath.mid(1)
+                                                              : requestPath;
     if (name.isEmpty()) name = QStringLiteral("index.html");
     const auto it = files_.constFind(name);
     return it == files_.constEnd() ? nullptr : &it.value();
 }
 
+bool WebFiles::versioned(const QString& requestPath) const {
+    return requestPath.startsWith(prefix_);
+}
+
 QList<QByteArray> WebFiles::paths() const {
     QList<QByteArray> paths;
     if (files_.contains(QStringLiteral("index.html"))) paths << "/";
-    for (auto it = files_.constBegin(); it != files_.constEnd(); ++it)
-        paths << '/' + QUrl::toPercentEncoding(it.key(), "/");
+    for (auto it = files_.constBegin(); it != files_.constEnd(); ++it) {
+        const QByteArray name = QUrl::toPercentEncoding(it.key(), "/");
+        paths << '/' + name << prefix_.toLatin1() + name;
+    }
     return paths;
 }
 

@@ -2,6 +2,12 @@
 // The page's files, served from the Qt resources the program carries (a venue may have no
 // internet, and nothing is read from disk at run time). Each file's ETag is a digest of its
 // bytes, and its gzip form (for the text kinds) is made once at start.
+//
+// Each file is also served below a prefix that names this set of files, "/v/<digest of them
+// all>/", which a browser may keep for a year without asking again: the pages (the .html files)
+// name the files they load by it (rewritten once at start), so that a first load revalidates the
+// page alone, and a board with other files has another prefix. The plain names stay, for the
+// service worker (whose scope is where it is served) and for whatever links to them.
 
 #include <QByteArray>
 #include <QHash>
@@ -43,14 +49,23 @@ public:
     // its path below it ("index.html", "img/logo.png").
     explicit WebFiles(const QString& root = QStringLiteral(":/web"));
 
-    // The file of a request path: "/" is "index.html"; nothing for a path outside the folder.
+    // The file of a request path, its plain one or under the prefix: "/" is "index.html";
+    // nothing for a path outside the folder.
     const WebFile* find(const QString& requestPath) const;
-    // The request path of every file, percent-encoded; "/" too when there is an index.html.
+    // Whether a request path is one below the prefix.
+    bool versioned(const QString& requestPath) const;
+    // The request path of every file, percent-encoded; "/" too when there is an index.html; and
+    // each again below the prefix.
     QList<QByteArray> paths() const;
+    // "/v/<digest>/".
+    const QString& prefix() const { return prefix_; }
     qsizetype size() const { return files_.size(); }
 
 private:
+    void nameByPrefix(WebFile& page) const;
+
     QHash<QString, WebFile> files_;
+    QString prefix_;
 };
 
 }  // namespace sokuho::board
