@@ -116,6 +116,9 @@ class Viewer:
                     notice = json.loads(payload)
                     if notice.get("topic") == "run":
                         self.seen.setdefault(notice["version"], now)
+                elif b0 & 0x0F == 9:
+                    # A pong, masked with a key of zeros, as a browser answers the heartbeat.
+                    self.w.write(bytes([0x8A, 0x80 | n, 0, 0, 0, 0]) + payload)
                 elif b0 & 0x0F == 8:
                     return
         except (asyncio.IncompleteReadError, ConnectionError):

@@ -3,10 +3,10 @@
 // notice; this needs a few). Used by bench/board_load.py:
 //   board_viewers PORT COUNT OFFSET [CA_FILE]
 // connects COUNT viewers to 127.0.0.1:PORT from 127.0.0.2..9, prints "ready", reads notices
-// until a line arrives on stdin, then prints for each viewer the first arrival of each run
-// notice's version, as a JSON list of {"version": seconds on CLOCK_MONOTONIC}. With CA_FILE the
-// viewers speak TLS (wss://), and the board's certificate must chain to that authority and
-// name 127.0.0.1.
+// (answering pings) until a line arrives on stdin, then prints for each viewer the first arrival of
+// each run notice's version, as a JSON list of {"version": seconds on CLOCK_MONOTONIC}. With
+// CA_FILE the viewers speak TLS (wss://), and the board's certificate must chain to that authority
+// and name 127.0.0.1.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -71,7 +71,16 @@ bool readAll(Viewer& v, std::string& into) {
     }
 }
 
-// Takes whole frames off the front of the viewer's input.
+// Sends all of `bytes` (a few, so the socket's buffer takes them at once).
+void sendAll(Viewer& v, const std::string& bytes) {
+    if (v.tls)
+        SSL_write(v.tls, bytes.data(), int(bytes.size()));
+    else
+        ::send(v.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+// Takes whole frames off the front of the viewer's input, and answers the board's pings as a
+// browser does, lest the heartbeat drop the viewer.
 void frames(Viewer& v, double at) {
     std::size_t pos = 0;
     for (;;) {
@@ -88,6 +97,12 @@ void frames(Viewer& v, double at) {
             break;  // notices are small; nothing this big is expected
         }
         if (v.in.size() - pos < head + len) break;
+        if ((b0 & 0x0f) == 9 && len <= 125) {
+            // A pong with the ping's payload, masked with a key of zeros (which leaves it as is).
+            std::string pong{char(0x8a), char(0x80 | len), 0, 0, 0, 0};
+            pong += v.in.substr(pos + head, len);
+            sendAll(v, pong);
+        }
         if ((b0 & 0x0f) == 1) {
             const std::string text = v.in.substr(pos + head, len);
             if (text.find("\"topic\":\"run\"") != std::string::npos ||

@@ -14,6 +14,10 @@
 # VS_BOARD=PROGRAM runs the viewers and the reads on that build of sokuho-board too, before this
 # tree's, in the same run ("before" and "after" a change):
 #   VS_BOARD=/tmp/old/build/src/board/http/sokuho-board PARTS="viewers reads" scripts/bench-board.sh
+# HEARTBEATS runs the viewers once per heartbeat interval (--heartbeat SECONDS, 0 none), side by
+# side; REPORTS sets how many reports the viewers are told of, one every 0.3 s (default 40, some
+# 12 s: more than 100 let the 30 s heartbeat go off during the run):
+#   HEARTBEATS="0 30 1" REPORTS=120 PARTS=viewers scripts/bench-board.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 parts=" ${PARTS:-viewers reads pg} "
@@ -72,12 +76,23 @@ viewers_run() {
     kill "$pid"
 }
 
+heartbeats=(${HEARTBEATS:-})
+[ ${#heartbeats[@]} -eq 0 ] && heartbeats=(default)
+reports=()
+[ -n "${REPORTS:-}" ] && reports=(--reports "$REPORTS")
+# The name of a viewers' run: the build's, and its heartbeat interval when one was given.
+run_name() { [ "$2" = default ] && echo "$1" || echo "$1-hb$2s"; }
 if [[ $parts == *" viewers "* ]]; then
 for b in "${builds[@]}"; do
     board=${b#*=}
-    echo
-    echo "== $viewers WebSocket viewers on one board (SQLite), build '${b%%=*}' =="
-    viewers_run "viewers-${b%%=*}"
+    for hb in "${heartbeats[@]}"; do
+        name=$(run_name "${b%%=*}" "$hb")
+        hb_args=()
+        [ "$hb" != default ] && hb_args=(--heartbeat "$hb")
+        echo
+        echo "== $viewers WebSocket viewers on one board (SQLite), build '$name' =="
+        viewers_run "viewers-$name" "${hb_args[@]}" -- "${reports[@]}"
+    done
 done
 board=$this_board
 fi
@@ -91,7 +106,12 @@ viewers_run tls --tls-cert "$tmp/tls/board.pem" --tls-key "$tmp/tls/board.key" \
 fi
 
 columns=()
-for b in "${builds[@]}"; do columns+=("${b%%=*}:$tmp/viewers-${b%%=*}.json"); done
+for b in "${builds[@]}"; do
+    for hb in "${heartbeats[@]}"; do
+        name=$(run_name "${b%%=*}" "$hb")
+        columns+=("$name:$tmp/viewers-$name.json")
+    done
+done
 columns+=("TLS:$tmp/tls.json")
 if ls "$tmp"/viewers-*.json "$tmp/tls.json" >/dev/null 2>&1; then
 echo

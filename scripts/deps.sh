@@ -5,6 +5,8 @@ pkgs=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-noto-cjk xv
       libqt6sql6-sqlite)
 # The board parses HTTP with llhttp, built from the C sources Debian ships in node-llhttp.
 pkgs+=(node-llhttp)
+# Its answers in gzip come from zlib.
+pkgs+=(zlib1g-dev)
 # The board speaks its WebSocket itself; its tests open theirs with Qt's client.
 pkgs+=(qt6-websockets-dev)
 # The boards on a shared database are tested on a throwaway PostgreSQL cluster.

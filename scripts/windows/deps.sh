@@ -6,8 +6,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-# tcl: the SQLite amalgamation for Qt SQL is made with tclsh; librsvg2-bin: the icon from its SVG.
-SOKUHO_EXTRA_PKGS="g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis dpkg-dev zip unzip openbox x11-apps imagemagick tcl librsvg2-bin" \
+# tcl: the SQLite amalgamation for Qt SQL is made with tclsh; librsvg2-bin: the icon from its SVG;
+# libz-mingw-w64-dev: zlib for the board's answers in gzip.
+SOKUHO_EXTRA_PKGS="g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis dpkg-dev zip unzip openbox x11-apps imagemagick tcl librsvg2-bin libz-mingw-w64-dev" \
     bash "$here/../deps.sh"
 # The installed window's end-to-end run (tests/windows/installed_e2e.sh) is driven by xdotool.
 SOKUHO_EXTRA_PKGS="xdotool" bash "$here/../deps.sh"

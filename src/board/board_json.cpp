@@ -250,6 +250,10 @@ QByteArray runNotice(const QString& race, int run, long long version) {
         QJsonObject{{"topic", "run"}, {"race", race}, {"run", run}, {"version", version}});
 }
 
+QByteArray beatNotice() {
+    return compact(QJsonObject{{"topic", "beat"}});
+}
+
 QByteArray messageNotice(long long version) {
     return compact(QJsonObject{{"topic", "message"}, {"version", version}});
 }

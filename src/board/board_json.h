@@ -32,5 +32,8 @@ QByteArray runNotice(const QString& race, int run, long long version);
 QByteArray messageNotice(long long version);
 QByteArray designatedNotice(const Designation& designated, long long version);
 QByteArray raceNotice(const QString& race, long long version);
+// The page's sign of life from the board, sent on an otherwise quiet link (browsers do not show a
+// page the pings).
+QByteArray beatNotice();
 
 }  // namespace sokuho::board

@@ -1,5 +1,7 @@
 #include "board/http/answer_writer.h"
 
+#include <cstdio>
+
 namespace sokuho::board {
 
 namespace {
@@ -14,7 +16,35 @@ const Headers kEveryAnswer{
     {"Cross-Origin-Resource-Policy", "same-origin"},
 };
 
+// Now as httpDate() gives it, made once a second (per thread, as connections may live on threads
+// of their own) rather than once an answer.
+const QByteArray& dateNow() {
+    thread_local qint64 second = -1;
+    thread_local QByteArray text;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        second = now;
+        text = httpDate(QDateTime::fromSecsSinceEpoch(now, Qt::UTC));
+    }
+    return text;
+}
+
 }  // namespace
+
+QByteArray httpDate(const QDateTime& at) {
+    // The names are English whatever the locale.
+    static const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDateTime utc = at.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT",
+                  kDays[d.dayOfWeek() - 1], d.day(), kMonths[d.month() - 1], d.year(), t.hour(),
+                  t.minute(), t.second());
+    return text;
+}
 
 QByteArray reasonPhrase(Status status) {
     switch (status) {
@@ -70,6 +100,7 @@ QByteArray writtenAnswer(const Answer& answer, bool head, bool closeAfter) {
         line("Content-Type", answer.contentType);
         line("Content-Length", QByteArray::number(answer.body.size()));
     }
+    line("Date", dateNow());
     for (const auto& [name, value] : kEveryAnswer) line(name, value);
     for (const auto& [name, value] : answer.headers) line(name, value);
     if (closeAfter && !interim) line("Connection", "close");

@@ -67,6 +67,11 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
         QStringLiteral("idle-timeout"),
         QStringLiteral("Close a keep-alive connection idle this long (default 60 s)."),
         QStringLiteral("SECONDS"));
+    const QCommandLineOption heartbeat(
+        QStringLiteral("heartbeat"),
+        QStringLiteral("Ping every live page this often and drop one that does not answer by the "
+                       "next ping (default 30 s; 0: never)."),
+        QStringLiteral("SECONDS"));
     const QCommandLineOption race(
         QStringLiteral("race"),
         QStringLiteral("Store the start list and title that follow for this race, and end."),
@@ -83,7 +88,7 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
         QStringLiteral("Print the uploader's base URL with the ingest secret kept in the data "
                        "folder (give the options the board serves with), and end."));
     parser.addOptions({help, listen, data, prefix, secret, database, passwordFile, publicName,
-                       tlsCert, tlsKey, idle, race, startList, title, showUrl});
+                       tlsCert, tlsKey, idle, heartbeat, race, startList, title, showUrl});
     if (!parser.parse(QStringList{QStringLiteral("sokuho-board")} + arguments))
         return OptionsError{parser.errorText()};
     if (parser.isSet(help)) return OptionsError{parser.helpText(), true};
@@ -153,6 +158,13 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
         if (!ok || seconds < 1 || seconds > 3600)
             return OptionsError{QStringLiteral("--idle-timeout wants 1 to 3600 seconds")};
         options.idleTimeoutMs = seconds * 1000;
+    }
+    if (parser.isSet(heartbeat)) {
+        bool ok = false;
+        const int seconds = parser.value(heartbeat).toInt(&ok);
+        if (!ok || seconds < 0 || seconds > 3600)
+            return OptionsError{QStringLiteral("--heartbeat wants 0 to 3600 seconds")};
+        options.heartbeatMs = seconds * 1000;
     }
     if (parser.isSet(startList)) options.startListFile = parser.value(startList);
     if (parser.isSet(title)) options.title = parser.value(title);

@@ -3,6 +3,7 @@
 //   sokuho-board [--listen ADDR:PORT] [--data DIR] [--prefix /zefa/] [--ingest-secret]
 //                [--database postgresql://user@host:port/db [--database-password-file FILE]]
 //                [--public-name NAME]... [--tls-cert FILE --tls-key FILE] [--idle-timeout SECONDS]
+//                [--heartbeat SECONDS]
 //   sokuho-board --race CODE [--import-start-list FILE] [--title TEXT] [--data DIR | --database
 //   ...]
 //   sokuho-board --show-uploader-url [--data DIR] [--listen ...] [--prefix ...] [--public-name
@@ -33,7 +34,8 @@ struct BoardOptions {
     QString tlsCertificate;                   // both or neither
     QString tlsKey;
     int idleTimeoutMs = 60'000;
-    QString race;  // set: store what follows for it, then end
+    int heartbeatMs = 30'000;  // 0: the live socket sends no heartbeats
+    QString race;              // set: store what follows for it, then end
     QString startListFile;
     std::optional<QString> title;
     bool showUploaderUrl = false;

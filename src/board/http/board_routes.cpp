@@ -145,9 +145,13 @@ Handler BoardRoutes::read(Answer (ReadApi::*part)(const HttpRequest&)) {
 }
 
 void BoardRoutes::page(const HttpRequest& request, const Reply& reply) const {
-    const WebFile* file = web_.find(QUrl::fromPercentEncoding(request.path));
+    const QString path = QUrl::fromPercentEncoding(request.path);
+    const WebFile* file = web_.find(path);
     if (!file) return reply(textAnswer(Status::NotFound, "404 not found"));
-    reply(taggedAnswer(request, *file));
+    // Below the prefix of this set of files a file never changes: kept for a year, never asked
+    // again. The plain names are asked again (by ETag) each time.
+    reply(taggedAnswer(request, *file,
+                       web_.versioned(path) ? "public, max-age=31536000, immutable" : "no-cache"));
 }
 
 }  // namespace sokuho::board

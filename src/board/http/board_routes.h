@@ -21,8 +21,9 @@ struct BoardServerConfig {
     QByteArray token;              // empty: ingest from loopback peers only
     RequestLimits limits;
     QString webRoot = QStringLiteral(":/web");  // the page's files: the program's resources
-    QStringList names;  // host names besides the loopback ones, lower case (--public-name)
-    bool tls = false;   // served over TLS: the page's origin is https
+    QStringList names;         // host names besides the loopback ones, lower case (--public-name)
+    bool tls = false;          // served over TLS: the page's origin is https
+    int heartbeatMs = 30'000;  // between the live socket's heartbeats; 0: none
 };
 
 class BoardRoutes {

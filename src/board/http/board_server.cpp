@@ -3,7 +3,7 @@
 namespace sokuho::board {
 
 BoardServer::BoardServer(Board& board, BoardServerConfig config, QObject* parent)
-    : QObject(parent), routes_(board, std::move(config)), live_(board) {}
+    : QObject(parent), routes_(board, config), live_(board, config.heartbeatMs) {}
 
 void BoardServer::serveOn(BoundedTcpServer* server) {
     servers_.emplace_back(server);

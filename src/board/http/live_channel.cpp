@@ -5,19 +5,24 @@
 
 namespace sokuho::board {
 
-LiveChannel::LiveChannel(const Board& board, QObject* parent)
+LiveChannel::LiveChannel(const Board& board, int heartbeatMs, QObject* parent)
     : QObject(parent),
       board_(board),
-      pacer_([this](const Changes& changes) { sendNotices(changes); }) {
+      pacer_([this](const Changes& changes) { sendNotices(changes); }),
+      heartbeatFrames_(serverFrame(Opcode::Ping, {}) + serverFrame(Opcode::Text, beatNotice())) {
     // Taken at once: the notices are only queued here and go out from the next turn of the
     // event loop, so the reports that made the change are answered first all the same.
     connect(&board_, &Board::changed, &pacer_, &NoticePacer::add);
+    heartbeat_.setInterval(heartbeatMs);
+    connect(&heartbeat_, &QTimer::timeout, this, [this] { live_.heartbeat(heartbeatFrames_); });
+    connect(&live_, &LiveNotices::emptied, &heartbeat_, &QTimer::stop);
 }
 
 void LiveChannel::accept(QTcpSocket* socket, QByteArrayView key, const QByteArray& after) {
     auto* viewer = new LiveSocket(socket);
     live_.add(viewer);
     viewer->start(key, after);
+    if (heartbeat_.interval() > 0 && !heartbeat_.isActive()) heartbeat_.start();
 }
 
 void LiveChannel::sendNotices(const Changes& changes) {

@@ -12,12 +12,22 @@ LiveNotices::LiveNotices(QObject* parent) : QObject(parent) {
 void LiveNotices::add(LiveSocket* socket) {
     sockets_.insert(socket);
     // Only the address is used once it is destroyed: compared, never touched.
-    connect(socket, &QObject::destroyed, this, [this, socket] { sockets_.remove(socket); });
+    connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
+}
+
+void LiveNotices::forget(LiveSocket* socket) {
+    if (sockets_.remove(socket) && sockets_.isEmpty()) emit emptied();
 }
 
 void LiveNotices::send(const QByteArray& notice) {
     if (sockets_.isEmpty()) return;
-    fanOuts_.push_back(FanOut{serverFrame(Opcode::Text, notice), sockets_.values(), 0});
+    fanOuts_.push_back(FanOut{serverFrame(Opcode::Text, notice), sockets_.values(), 0, false});
+    if (!turn_.isActive()) turn_.start();
+}
+
+void LiveNotices::heartbeat(const QByteArray& frames) {
+    if (sockets_.isEmpty()) return;
+    fanOuts_.push_back(FanOut{frames, sockets_.values(), 0, true});
     if (!turn_.isActive()) turn_.start();
 }
 
@@ -29,11 +39,14 @@ void LiveNotices::sendSome() {
             LiveSocket* s = fanOut.viewers[fanOut.next++];
             if (!sockets_.contains(s)) continue;  // left since
             if (s->unsent() > LiveSocket::kMaxUnsentBytes) {
-                sockets_.remove(s);
                 s->abort();
+                forget(s);
                 continue;
             }
-            s->send(fanOut.frame);
+            if (!fanOut.heartbeat)
+                s->send(fanOut.frame);
+            else if (!s->heartbeat(fanOut.frame))
+                forget(s);
         }
         if (fanOut.next >= fanOut.viewers.size()) fanOuts_.pop_front();
     }

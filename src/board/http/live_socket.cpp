@@ -57,6 +57,17 @@ void LiveSocket::send(const QByteArray& frame) {
     socket_->write(frame);
 }
 
+bool LiveSocket::heartbeat(const QByteArray& frames) {
+    if (asked_ && !heard_) {
+        abort();
+        return false;
+    }
+    asked_ = true;
+    heard_ = false;
+    send(frames);
+    return true;
+}
+
 qint64 LiveSocket::unsent() const {
     return socket_->bytesToWrite();
 }
@@ -85,6 +96,7 @@ void LiveSocket::takeBytes(const char* data, qint64 size) {
 }
 
 void LiveSocket::take(const ClientFrame& frame) {
+    heard_ = true;
     switch (frame.opcode) {
         case Opcode::Ping:
             // A client that asks without reading the answers is cut off, as one that leaves its

@@ -43,6 +43,9 @@ public:
     void start(QByteArrayView key, const QByteArray& after = {});
     // Sends one frame made by serverFrame(); nothing once the socket is closing.
     void send(const QByteArray& frame);
+    // The heartbeat `frames` (a ping, and the page's beat): false, and the connection cut, when
+    // the viewer has sent nothing (a pong or any frame) since the last heartbeat.
+    bool heartbeat(const QByteArray& frames);
     // What the viewer has not taken yet.
     qint64 unsent() const;
     // Ends the connection at once, without a close frame.
@@ -57,6 +60,8 @@ private:
     QTcpSocket* socket_;
     ClientFrames frames_{kMaxMessage};
     bool closing_ = false;
+    bool asked_ = false;  // a heartbeat is out
+    bool heard_ = false;  // a frame came since
 };
 
 }  // namespace sokuho::board

@@ -171,6 +171,7 @@ int main(int argc, char* argv[]) {
         config.names << hostName(options.address).toLower();
         config.tls = !options.tlsCertificate.isEmpty();
         config.limits.idleTimeoutMs = options.idleTimeoutMs;
+        config.heartbeatMs = options.heartbeatMs;
         if (options.ingestSecret) config.token = loadOrCreateIngestToken(options.dataDir);
 
         Board board(openStore(options));

@@ -13,6 +13,15 @@ namespace sokuho::board {
 namespace {
 
 const QByteArray kJson = "application/json; charset=utf-8";
+const QByteArray kCsv = "text/csv; charset=utf-8";
+
+// A rendered answer; its tags and gzip form are made where it is held.
+WebFile rendered(const QByteArray& bytes, const QByteArray& contentType = kJson) {
+    WebFile file;
+    file.bytes = bytes;
+    file.contentType = contentType;
+    return file;
+}
 
 // The API changes by the second at most as fast as a race does; a proxy or CDN in front may
 // answer a crowd from one response for a second, and revalidates by ETag after that.
@@ -21,17 +30,15 @@ const QByteArray kSharedForASecond = "public, max-age=1";
 }  // namespace
 
 Answer ReadApi::races(const HttpRequest& request) {
-    return held(request, [this] { return WebFile{racesJson(state_), kJson, {}}; });
+    return held(request, [this] { return rendered(racesJson(state_)); });
 }
 
 Answer ReadApi::message(const HttpRequest& request) {
-    return held(request, [this] {
-        return WebFile{messageJson(state_.standings().message()), kJson, {}};
-    });
+    return held(request, [this] { return rendered(messageJson(state_.standings().message())); });
 }
 
 Answer ReadApi::feed(const HttpRequest& request) {
-    return held(request, [this] { return WebFile{feedJson(state_), kJson, {}}; });
+    return held(request, [this] { return rendered(feedJson(state_)); });
 }
 
 Answer ReadApi::run(const HttpRequest& request) {
@@ -95,10 +102,10 @@ std::optional<WebFile> ReadApi::renderRun(const HttpRequest& request, bool csv) 
     const auto category = askedCategory(request, entries);
     if (category && category->isEmpty()) return std::nullopt;
     if (category) keepCategory(view, *category);
-    if (csv) return WebFile{board::runCsv(view), "text/csv; charset=utf-8", {}};
+    if (csv) return rendered(board::runCsv(view), kCsv);
     const auto& d = standings.designated();
     const bool designated = d && d->race == race && d->run == run;
-    return WebFile{runJson(view, designated), kJson, {}};
+    return rendered(runJson(view, designated));
 }
 
 std::optional<WebFile> ReadApi::renderStartOrder(const HttpRequest& request, bool csv) const {
@@ -111,8 +118,8 @@ std::optional<WebFile> ReadApi::renderStartOrder(const HttpRequest& request, boo
     if (category && category->isEmpty()) return std::nullopt;
     const StartOrder order = runTwoStartOrder(raceRecord ? *raceRecord : RaceRecord{},
                                               state_.settings(race).reverse, entries, category);
-    if (csv) return WebFile{board::startOrderCsv(order), "text/csv; charset=utf-8", {}};
-    return WebFile{startOrderJson(order), kJson, {}};
+    if (csv) return rendered(board::startOrderCsv(order), kCsv);
+    return rendered(startOrderJson(order));
 }
 
 }  // namespace sokuho::board

@@ -11,7 +11,8 @@ std::optional<WebFile> RenderedReads::find(const QByteArray& path, long long ver
     if (const auto it = held_.constFind(path); it != held_.constEnd()) return *it;
     std::optional<WebFile> made = render();
     if (!made) return std::nullopt;
-    if (made->etag.isEmpty()) made->etag = entityTag(made->bytes);
+    // Compressed here, once per version, for every viewer that takes gzip.
+    finishFile(*made);
     held_.insert(path, *made);
     return made;
 }
