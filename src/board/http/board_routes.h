@@ -4,6 +4,8 @@
 // as the server copied it and answers it through its reply; nothing here knows of sockets.
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <functional>
 
 #include "board/board.h"
 #include "board/http/access_rules.h"
@@ -23,6 +25,8 @@ struct BoardServerConfig {
     QString webRoot = QStringLiteral(":/web");  // the page's files: the program's resources
     QStringList names;  // host names besides the loopback ones, lower case (--public-name)
     bool tls = false;   // served over TLS: the page's origin is https
+    // GET /api/relay's answer; unset: the board relays nothing.
+    std::function<QJsonObject()> relayStatus;
 };
 
 class BoardRoutes {
@@ -39,6 +43,7 @@ private:
     Handler read(Answer (ReadApi::*part)(const HttpRequest&));
     Handler write(Answer (RaceAdmin::*part)(const HttpRequest&));
     void page(const HttpRequest& request, const Reply& reply) const;
+    void relay(const HttpRequest& request, const Reply& reply) const;
     std::optional<Answer> targetRefusal(const HttpRequest& request) const;
 
     BoardServerConfig config_;
