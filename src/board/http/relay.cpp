@@ -48,7 +48,8 @@ Relay::Relay(Board& board, RelaySettings settings, QObject* parent)
     connect(link_.get(), &RelayLink::answered, this, &Relay::answered);
     connect(link_.get(), &RelayLink::failed, this, &Relay::failed);
     cursor_ = board_.store().relayCursor(shown_);
-    connect(&board_, &Board::committed, this, &Relay::forwardNext);
+    // Queued: the uploader is answered first.
+    connect(&board_, &Board::committed, this, &Relay::forwardNext, Qt::QueuedConnection);
     retry_.setSingleShot(true);
     connect(&retry_, &QTimer::timeout, this, &Relay::forwardNext);
     poll_.setInterval(kPollMs);
