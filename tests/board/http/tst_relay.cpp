@@ -93,6 +93,8 @@ private:
     // Waits (bounded) for the venue's relay to have nothing left and be up; its last status.
     QJsonObject caughtUp();
     void compareBoards();
+    // Waits (bounded) for the venue's relay to stop; its last status.
+    QJsonObject refused();
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<BoardProcess> public_;
@@ -148,6 +150,17 @@ QJsonObject TstRelay::caughtUp() {
     while (bound.elapsed() < 60'000) {
         status = venue_->json("/api/relay");
         if (status.value("backlog").toInt(-1) == 0 && status.value("state") == "up") break;
+        QTest::qWait(20);
+    }
+    return status;
+}
+
+QJsonObject TstRelay::refused() {
+    QJsonObject status;
+    QElapsedTimer bound;
+    bound.start();
+    while (bound.elapsed() < 30'000 && status.value("state") != "refused") {
+        status = venue_->json("/api/relay");
         QTest::qWait(20);
     }
     return status;
@@ -303,13 +316,7 @@ void TstRelay::aWrongSecretIsARefusalThatKeepsEverything() {
         QStringLiteral("http://127.0.0.1:%1/zefa/%2/").arg(proxy_->port()).arg(wrong);
     QVERIFY2(startVenue(to), qPrintable(venue_->failure));
     for (int i = 0; i < 6; ++i) report(i);
-    QJsonObject status;
-    QElapsedTimer bound;
-    bound.start();
-    while (bound.elapsed() < 30'000 && status.value("state") != "refused") {
-        status = venue_->json("/api/relay");
-        QTest::qWait(20);
-    }
+    const QJsonObject status = refused();
     QCOMPARE(status.value("state").toString(), QStringLiteral("refused"));
     QVERIFY2(status.value("lastError").toString().startsWith("403"),
              qPrintable(status.value("lastError").toString()));
@@ -340,13 +347,7 @@ void TstRelay::aCertificateThatDoesNotVerifyIsRefusedAndNothingGoesInTheClear() 
     // Not trusted: the test's own authority is in no system store.
     QVERIFY2(startVenue(relayUrl("https")), qPrintable(venue_->failure));
     for (int i = 0; i < 4; ++i) report(i);
-    QJsonObject status;
-    QElapsedTimer bound;
-    bound.start();
-    while (bound.elapsed() < 30'000 && status.value("state") != "refused") {
-        status = venue_->json("/api/relay");
-        QTest::qWait(20);
-    }
+    const QJsonObject status = refused();
     QCOMPARE(status.value("state").toString(), QStringLiteral("refused"));
     QVERIFY2(status.value("lastError").toString().contains("certificate"),
              qPrintable(status.value("lastError").toString()));
