@@ -42,12 +42,18 @@ long long Board::nowMs() const {
 }
 
 void Board::commit(const std::vector<StoredRequest*>& requests) {
-    store_->append(requests);
+    commit(requests, {});
+}
+
+void Board::commit(const std::vector<StoredRequest*>& requests,
+                   const std::vector<std::optional<RelayMark>>& marks) {
+    store_->append(requests, marks);
     if (++commitsSinceCheckpoint_ >= kCommitsPerCheckpoint) checkpointNow();
     checkpointWhenQuiet_.start();
     // Through the store rather than straight into the state: another board's request may have
     // been committed just before these and must be applied first.
     settleAndArm(follower_.catchUp());
+    emit committed();
 }
 
 void Board::settleClocks() {

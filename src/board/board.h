@@ -47,9 +47,17 @@ public:
     // after whatever another board committed before them. Throws sokuho::Error when they were
     // not stored.
     void commit(const std::vector<StoredRequest*>& requests);
+    // The same, some forwarded by another board's relay (see BoardStore::append); a repeat
+    // among them is not stored and keeps id 0.
+    void commit(const std::vector<StoredRequest*>& requests,
+                const std::vector<std::optional<RelayMark>>& marks);
+
+    BoardStore& store() { return *store_; }
 
 signals:
     void changed(const Changes& changes);
+    // After every commit of this board's own, whether or not it moved the state.
+    void committed();
 
 private:
     void checkpointNow();

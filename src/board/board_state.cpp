@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "board/operator_request.h"
+
 namespace sokuho::board {
 
 namespace {
-
-bool isOperatorKind(const std::string& script) {
-    return script == kStartListRequest || script == kTitleRequest || script == kSettingsRequest ||
-           script == kPhaseRequest;
-}
 
 void addRun(Changes& changes, const QString& race, int run) {
     const std::pair<QString, int> key{race, run};

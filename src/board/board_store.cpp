@@ -39,20 +39,31 @@ QString newConnectionName(const char* what) {
 
 // Each step brings the schema from the version before it to its own; a new version appends a
 // step and never edits an old one.
-std::vector<QString> schemaSteps(bool postgres) {
+std::vector<std::vector<QString>> schemaSteps(bool postgres) {
     const QString id =
         postgres ? QStringLiteral("BIGSERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY");
     const QString blob = postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
     return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS requests ("
-                       " id %1,"
-                       " received_ms BIGINT NOT NULL,"
-                       " peer TEXT NOT NULL,"
-                       " script TEXT NOT NULL,"
-                       " target %2 NOT NULL,"
-                       " content_type TEXT NOT NULL,"
-                       " body %2 NOT NULL)")
-            .arg(id, blob),
+        {QStringLiteral("CREATE TABLE IF NOT EXISTS requests ("
+                        " id %1,"
+                        " received_ms BIGINT NOT NULL,"
+                        " peer TEXT NOT NULL,"
+                        " script TEXT NOT NULL,"
+                        " target %2 NOT NULL,"
+                        " content_type TEXT NOT NULL,"
+                        " body %2 NOT NULL)")
+             .arg(id, blob)},
+        // The relay: this store's origin id, its cursor per public board, and on a public board
+        // the highest forwarded id taken per origin.
+        {QStringLiteral("CREATE TABLE IF NOT EXISTS store_origin (origin TEXT NOT NULL)"),
+         QStringLiteral("CREATE TABLE IF NOT EXISTS relay_cursor ("
+                        " destination TEXT PRIMARY KEY,"
+                        " forwarded_id BIGINT NOT NULL,"
+                        " forwarded BIGINT NOT NULL,"
+                        " forwarded_ms BIGINT NOT NULL)"),
+         QStringLiteral("CREATE TABLE IF NOT EXISTS relay_marks ("
+                        " origin TEXT PRIMARY KEY,"
+                        " seq BIGINT NOT NULL)")},
     };
 }
 
@@ -153,15 +164,36 @@ void BoardStore::makeSchema() {
     if (found > kSchemaVersion)
         throw Error(
             QStringLiteral("%1 was made by a newer board (schema %2)").arg(path_).arg(found));
-    const std::vector<QString> steps = schemaSteps(shared_);
+    const auto steps = schemaSteps(shared_);
     static_assert(kSchemaVersion >= 1);
     if (int(steps.size()) != kSchemaVersion)
         throw Error(QStringLiteral("the board knows no way to schema %1").arg(kSchemaVersion));
-    for (int v = found; v < kSchemaVersion; ++v) exec(steps[std::size_t(v)]);
+    for (int v = found; v < kSchemaVersion; ++v)
+        for (const QString& sql : steps[std::size_t(v)]) exec(sql);
     if (found < kSchemaVersion) {
         exec(QStringLiteral("DELETE FROM board_schema"));
         exec(QStringLiteral("INSERT INTO board_schema (version) VALUES (%1)").arg(kSchemaVersion));
     }
+    readOrMakeOrigin();
+}
+
+void BoardStore::readOrMakeOrigin() {
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlQuery read(db);
+    if (!read.exec(QStringLiteral("SELECT origin FROM store_origin")))
+        throw Error(QStringLiteral("cannot read the origin of %1").arg(path_));
+    if (read.next()) {
+        origin_ = read.value(0).toString();
+        return;
+    }
+    read.finish();
+    // Made once with the store (boards sharing it make it under the schema lock), so a relay
+    // started again, or from another board of the same store, names the same origin.
+    origin_ = QUuid::createUuid().toString(QUuid::Id128);
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO store_origin (origin) VALUES (?)"));
+    insert.addBindValue(origin_);
+    if (!insert.exec()) throw Error(QStringLiteral("%1: %2").arg(path_, insert.lastError().text()));
 }
 
 BoardStore::~BoardStore() {
@@ -194,6 +226,29 @@ void BoardStore::append(StoredRequest& request) {
 }
 
 void BoardStore::append(const std::vector<StoredRequest*>& requests) {
+    append(requests, {});
+}
+
+bool BoardStore::takenBefore(const RelayMark& mark) const {
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlQuery read(db);
+    read.prepare(QStringLiteral("SELECT seq FROM relay_marks WHERE origin = ?"));
+    read.addBindValue(mark.origin);
+    if (!read.exec()) throw Error(read.lastError().text());
+    if (read.next() && read.value(0).toLongLong() >= mark.seq) return true;
+    read.finish();
+    QSqlQuery take(db);
+    take.prepare(
+        QStringLiteral("INSERT INTO relay_marks (origin, seq) VALUES (?, ?)"
+                       " ON CONFLICT (origin) DO UPDATE SET seq = excluded.seq"));
+    take.addBindValue(mark.origin);
+    take.addBindValue(mark.seq);
+    if (!take.exec()) throw Error(take.lastError().text());
+    return false;
+}
+
+void BoardStore::append(const std::vector<StoredRequest*>& requests,
+                        const std::vector<std::optional<RelayMark>>& marks) {
     if (requests.empty()) return;
     reopenIfLost();
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
@@ -223,7 +278,22 @@ void BoardStore::append(const std::vector<StoredRequest*>& requests) {
                        "body) VALUES (?, ?, ?, ?, ?, ?)") +
         (shared_ ? QStringLiteral(" RETURNING id") : QString()));
     std::vector<long long> ids;
-    for (StoredRequest* r : requests) {
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        StoredRequest* r = requests[i];
+        // Read after the append lock is held, so a repeat sent to another board of a shared
+        // store meanwhile is seen as one.
+        if (i < marks.size() && marks[i]) {
+            bool repeat = false;
+            try {
+                repeat = takenBefore(*marks[i]);
+            } catch (const Error& e) {
+                fail(e.text());
+            }
+            if (repeat) {
+                ids.push_back(0);
+                continue;
+            }
+        }
         insert.addBindValue(r->receivedMs);
         insert.addBindValue(QString::fromStdString(r->peer));
         insert.addBindValue(QString::fromStdString(r->script));
@@ -261,12 +331,17 @@ void BoardStore::forEach(const std::function<void(const StoredRequest&)>& visit)
 
 void BoardStore::forEachAfter(long long id,
                               const std::function<void(const StoredRequest&)>& visit) const {
+    forEachAfter(id, visit, -1);
+}
+
+void BoardStore::forEachAfter(long long id, const std::function<void(const StoredRequest&)>& visit,
+                              int limit) const {
     reopenIfLost();
     QSqlQuery query(QSqlDatabase::database(connection_, false));
     query.setForwardOnly(true);
-    query.prepare(
-        QStringLiteral("SELECT id, received_ms, peer, script, target, content_type, body"
-                       " FROM requests WHERE id > ? ORDER BY id"));
+    query.prepare(QStringLiteral("SELECT id, received_ms, peer, script, target, content_type, body"
+                                 " FROM requests WHERE id > ? ORDER BY id") +
+                  (limit >= 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString()));
     query.addBindValue(id);
     if (!query.exec()) {
         lost_ = shared_;
@@ -283,6 +358,57 @@ void BoardStore::forEachAfter(long long id,
         r.body = stdBytes(query.value(6));
         visit(r);
     }
+}
+
+RelayCursor BoardStore::relayCursor(const QString& destination) const {
+    reopenIfLost();
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.prepare(
+        QStringLiteral("SELECT forwarded_id, forwarded, forwarded_ms FROM relay_cursor"
+                       " WHERE destination = ?"));
+    query.addBindValue(destination);
+    if (!query.exec()) {
+        lost_ = shared_;
+        throw Error(QStringLiteral("store: %1").arg(query.lastError().text()));
+    }
+    RelayCursor cursor;
+    if (query.next()) {
+        cursor.forwardedId = query.value(0).toLongLong();
+        cursor.forwarded = query.value(1).toLongLong();
+        cursor.lastForwardedMs = query.value(2).toLongLong();
+    }
+    return cursor;
+}
+
+void BoardStore::markForwarded(const QString& destination, long long id, long long atMs) {
+    reopenIfLost();
+    // One statement, so one transaction: the cursor and the count move together or not at all.
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.prepare(
+        QStringLiteral("INSERT INTO relay_cursor (destination, forwarded_id, forwarded,"
+                       " forwarded_ms) VALUES (?, ?, 1, ?) ON CONFLICT (destination) DO UPDATE"
+                       " SET forwarded_id = excluded.forwarded_id,"
+                       " forwarded = relay_cursor.forwarded + 1,"
+                       " forwarded_ms = excluded.forwarded_ms"));
+    query.addBindValue(destination);
+    query.addBindValue(id);
+    query.addBindValue(atMs);
+    if (!query.exec()) {
+        lost_ = shared_;
+        throw Error(QStringLiteral("store: %1").arg(query.lastError().text()));
+    }
+}
+
+long long BoardStore::countAfter(long long id) const {
+    reopenIfLost();
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM requests WHERE id > ?"));
+    query.addBindValue(id);
+    if (!query.exec() || !query.next()) {
+        lost_ = shared_;
+        throw Error(QStringLiteral("store: %1").arg(query.lastError().text()));
+    }
+    return query.value(0).toLongLong();
 }
 
 bool BoardStore::listen(const std::function<void()>& wake) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "board/database_address.h"
@@ -18,9 +19,25 @@
 
 namespace sokuho::board {
 
+// Where a request forwarded by another board's relay came from: that store's origin id and the
+// request's id there. A store takes each (origin, seq) once: it keeps the highest seq taken per
+// origin in the transaction that stores the request, and a seq at or below it is a repeat.
+struct RelayMark {
+    QString origin;
+    long long seq = 0;
+};
+
+// How far this store's relay to one public board has come: the last id the public board took,
+// how many it took in all, and when the last was taken (UTC ms; 0 never).
+struct RelayCursor {
+    long long forwardedId = 0;
+    long long forwarded = 0;
+    long long lastForwardedMs = 0;
+};
+
 class BoardStore {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     static constexpr const char* kFileName = "board.sqlite";
     // The channel on which a shared store announces each commit to every board.
     static constexpr const char* kChannel = "sokuho_requests";
@@ -50,6 +67,24 @@ public:
     // read every id up to n has seen every request committed before n.
     void append(const std::vector<StoredRequest*>& requests);
 
+    // The same, some of the requests forwarded by a relay (`marks` beside `requests`, nothing
+    // for one that was not). A forwarded request the store took before is not stored again:
+    // its id stays 0.
+    void append(const std::vector<StoredRequest*>& requests,
+                const std::vector<std::optional<RelayMark>>& marks);
+
+    // The random id of this store, made once with it: the origin its relay names.
+    QString origin() const { return origin_; }
+
+    // The relay's cursor towards `destination` (the public board's address as shown, without
+    // its secret); all zero before the first request forwarded there.
+    RelayCursor relayCursor(const QString& destination) const;
+    // Moves it to `id`, taken by the public board at `atMs`, in one committed transaction.
+    // Throws sokuho::Error when it could not be written; the cursor is then where it was.
+    void markForwarded(const QString& destination, long long id, long long atMs);
+    // How many stored requests come after `id`.
+    long long countAfter(long long id) const;
+
     // Folds the write-ahead log into the database. SQLite would otherwise do it inside a
     // commit every thousand pages, making that report wait; the server calls this when ingest
     // pauses instead.
@@ -59,6 +94,9 @@ public:
     void forEach(const std::function<void(const StoredRequest&)>& visit) const;
     // Those after `id`, in arrival order. Throws sokuho::Error when the store cannot be read.
     void forEachAfter(long long id, const std::function<void(const StoredRequest&)>& visit) const;
+    // At most `limit` of them.
+    void forEachAfter(long long id, const std::function<void(const StoredRequest&)>& visit,
+                      int limit) const;
 
     // Shared stores: `wake` runs (from the event loop) after any board commits. A lost
     // listening connection is found and made again by the next call; false while it cannot be.
@@ -71,10 +109,14 @@ private:
     void openSqlite();
     void openShared();
     void makeSchema();
+    void readOrMakeOrigin();
+    // Whether `mark` was taken before; otherwise takes it. Inside the caller's transaction.
+    bool takenBefore(const RelayMark& mark) const;
     void exec(const QString& sql) const;
     void reopenIfLost() const;
 
     QString connection_;
+    QString origin_;
     QString path_;  // the file, or the shared database's address without the password
     bool shared_ = false;
     mutable bool lost_ = false;

@@ -2,6 +2,10 @@
 
 #include <QUrl>
 
+#include "board/race_entries.h"
+#include "board/race_settings.h"
+#include "board/run_phase.h"
+
 namespace sokuho::board {
 
 namespace {
@@ -9,6 +13,11 @@ namespace {
 const QByteArray kRacesPath = "/api/races/";
 
 }  // namespace
+
+bool isOperatorKind(std::string_view script) {
+    return script == kStartListRequest || script == kTitleRequest || script == kSettingsRequest ||
+           script == kPhaseRequest;
+}
 
 StoredRequest operatorRequest(const char* kind, const QString& race, const QByteArray& tail,
                               QByteArray body, long long atMs) {

@@ -6,10 +6,14 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string_view>
 
 #include "board/ingest_report.h"
 
 namespace sokuho::board {
+
+// Whether a stored request is the operator's (its script one of the operator's kinds).
+bool isOperatorKind(std::string_view script);
 
 // A request of `kind` for `race`, the path after the race being `tail`, received at `atMs`.
 StoredRequest operatorRequest(const char* kind, const QString& race, const QByteArray& tail,

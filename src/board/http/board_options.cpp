@@ -72,6 +72,23 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
         QStringLiteral("Ping every live page this often and drop one that does not answer by the "
                        "next ping (default 30 s; 0: never)."),
         QStringLiteral("SECONDS"));
+    const QCommandLineOption relayTo(
+        QStringLiteral("relay-to"),
+        QStringLiteral("Forward every stored request to the public board with this uploader base "
+                       "URL (with its secret)."),
+        QStringLiteral("URL"));
+    const QCommandLineOption relayTrust(
+        QStringLiteral("relay-trust"),
+        QStringLiteral("A PEM certificate the relay trusts besides the system's store."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption relayRetry(
+        QStringLiteral("relay-retry"),
+        QStringLiteral("The relay's wait between tries, doubling (default 0.5-30 seconds)."),
+        QStringLiteral("MIN-MAX"));
+    const QCommandLineOption relayTimeout(
+        QStringLiteral("relay-timeout"),
+        QStringLiteral("How long the relay waits for one answer (default 10 seconds)."),
+        QStringLiteral("SECONDS"));
     const QCommandLineOption race(
         QStringLiteral("race"),
         QStringLiteral("Store the start list and title that follow for this race, and end."),
@@ -87,8 +104,10 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
         QStringLiteral("show-uploader-url"),
         QStringLiteral("Print the uploader's base URL with the ingest secret kept in the data "
                        "folder (give the options the board serves with), and end."));
-    parser.addOptions({help, listen, data, prefix, secret, database, passwordFile, publicName,
-                       tlsCert, tlsKey, idle, heartbeat, race, startList, title, showUrl});
+    parser.addOptions({help,         listen,       data,       prefix,     secret,
+                       database,     passwordFile, publicName, tlsCert,    tlsKey,
+                       idle,         heartbeat,    relayTo,    relayTrust, relayRetry,
+                       relayTimeout, race,         startList,  title,      showUrl});
     if (!parser.parse(QStringList{QStringLiteral("sokuho-board")} + arguments))
         return OptionsError{parser.errorText()};
     if (parser.isSet(help)) return OptionsError{parser.helpText(), true};
@@ -165,6 +184,37 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
         if (!ok || seconds < 0 || seconds > 3600)
             return OptionsError{QStringLiteral("--heartbeat wants 0 to 3600 seconds")};
         options.heartbeatMs = seconds * 1000;
+    }
+    if (parser.isSet(relayTo)) {
+        RelaySettings relay;
+        relay.to = QUrl(parser.value(relayTo), QUrl::StrictMode);
+        if (const QString fault = relayAddressFault(relay.to); !fault.isEmpty())
+            return OptionsError{fault};
+        relay.trustFile = parser.value(relayTrust);
+        if (parser.isSet(relayRetry)) {
+            const QStringList bounds = parser.value(relayRetry).split(QLatin1Char('-'));
+            bool minOk = false;
+            bool maxOk = false;
+            const double min = bounds.size() == 2 ? bounds[0].toDouble(&minOk) : 0;
+            const double max = bounds.size() == 2 ? bounds[1].toDouble(&maxOk) : 0;
+            if (!minOk || !maxOk || min < 0.01 || max < min || max > 3600)
+                return OptionsError{
+                    QStringLiteral("--relay-retry wants MIN-MAX seconds, 0.01 to 3600")};
+            relay.retryMinMs = int(min * 1000);
+            relay.retryMaxMs = int(max * 1000);
+        }
+        if (parser.isSet(relayTimeout)) {
+            bool ok = false;
+            const double seconds = parser.value(relayTimeout).toDouble(&ok);
+            if (!ok || seconds < 0.1 || seconds > 600)
+                return OptionsError{QStringLiteral("--relay-timeout wants 0.1 to 600 seconds")};
+            relay.timeoutMs = int(seconds * 1000);
+        }
+        options.relay = relay;
+    } else if (parser.isSet(relayTrust) || parser.isSet(relayRetry) || parser.isSet(relayTimeout)) {
+        return OptionsError{
+            QStringLiteral("--relay-trust, --relay-retry and --relay-timeout want "
+                           "--relay-to")};
     }
     if (parser.isSet(startList)) options.startListFile = parser.value(startList);
     if (parser.isSet(title)) options.title = parser.value(title);

@@ -4,6 +4,7 @@
 //                [--database postgresql://user@host:port/db [--database-password-file FILE]]
 //                [--public-name NAME]... [--tls-cert FILE --tls-key FILE] [--idle-timeout SECONDS]
 //                [--heartbeat SECONDS]
+//                [--relay-to URL [--relay-trust FILE] [--relay-retry MIN-MAX] [--relay-timeout S]]
 //   sokuho-board --race CODE [--import-start-list FILE] [--title TEXT] [--data DIR | --database
 //   ...]
 //   sokuho-board --show-uploader-url [--data DIR] [--listen ...] [--prefix ...] [--public-name
@@ -19,6 +20,7 @@
 #include <variant>
 
 #include "board/database_address.h"
+#include "board/http/relay_settings.h"
 
 namespace sokuho::board {
 
@@ -34,8 +36,9 @@ struct BoardOptions {
     QString tlsCertificate;                   // both or neither
     QString tlsKey;
     int idleTimeoutMs = 60'000;
-    int heartbeatMs = 30'000;  // 0: the live socket sends no heartbeats
-    QString race;              // set: store what follows for it, then end
+    int heartbeatMs = 30'000;            // 0: the live socket sends no heartbeats
+    std::optional<RelaySettings> relay;  // forward every stored request to a public board
+    QString race;                        // set: store what follows for it, then end
     QString startListFile;
     std::optional<QString> title;
     bool showUploaderUrl = false;

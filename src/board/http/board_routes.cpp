@@ -1,5 +1,6 @@
 #include "board/http/board_routes.h"
 
+#include <QJsonDocument>
 #include <QUrl>
 
 namespace sokuho::board {
@@ -46,6 +47,9 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     using enum Access;
     const auto script = [this](Script s) { return config_.prefix + scriptName(s); };
     const Handler page = [this](const HttpRequest& r, const Reply& reply) { this->page(r, reply); };
+    const Handler relay = [this](const HttpRequest& r, const Reply& reply) {
+        this->relay(r, reply);
+    };
     const Handler adminPage = [this](HttpRequest r, const Reply& reply) {
         r.path = "/admin.html";
         this->page(r, reply);
@@ -68,6 +72,7 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     }
     routes_.add(Get,        config_.prefix + "api/races",       Operator, read(&ReadApi::races));
     routes_.add(Get,        config_.prefix + "api/feed",        Operator, read(&ReadApi::feed));
+    routes_.add(Get,        config_.prefix + "api/relay",       Operator, relay);
     routes_.add(kAnyMethod, config_.prefix + "*",               Ingest, noSuchScript);
     routes_.add(Get,        "/api/races",                       Public, read(&ReadApi::races));
     routes_.add(Get,        "/api/races/{race}/runs/2/start-order.csv", Public, read(&ReadApi::startOrderCsv));
@@ -76,6 +81,7 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     routes_.add(Get,        "/api/races/{race}/runs/{run}",     Public, read(&ReadApi::run));
     routes_.add(Get,        "/api/message",                     Public, read(&ReadApi::message));
     routes_.add(Get,        "/api/feed",                        Public, read(&ReadApi::feed));
+    routes_.add(Get,        "/api/relay",                       Public, relay);
     routes_.add(Get,        "/api/*",                           Public, read(&ReadApi::notFound));
     routes_.add(kAnyMethod, kLivePath,                          Public, upgradeRequired);
     for (const QByteArray& file : web_.paths())
@@ -134,6 +140,11 @@ Handler BoardRoutes::take(Script script) {
 
 Handler BoardRoutes::write(Answer (RaceAdmin::*part)(const HttpRequest&)) {
     return [this, part](const HttpRequest& request, const Reply& reply) {
+        // A venue board's relay forwards the operator's requests under the ingest prefix.
+        const QByteArray target = request.path.startsWith(config_.prefix)
+                                      ? '/' + request.path.mid(config_.prefix.size())
+                                      : request.path;
+        if (ingest_.takeForwarded(target, request, reply)) return;
         reply((admin_.*part)(request));
     };
 }
@@ -142,6 +153,21 @@ Handler BoardRoutes::read(Answer (ReadApi::*part)(const HttpRequest&)) {
     return [this, part](const HttpRequest& request, const Reply& reply) {
         reply((api_.*part)(request));
     };
+}
+
+void BoardRoutes::relay(const HttpRequest&, const Reply& reply) const {
+    const QJsonObject status = config_.relayStatus
+                                   ? config_.relayStatus()
+                                   : QJsonObject{{"to", QJsonValue::Null},
+                                                 {"state", "off"},
+                                                 {"forwarded", 0},
+                                                 {"backlog", 0},
+                                                 {"lastError", QJsonValue::Null},
+                                                 {"lastForwarded", QJsonValue::Null}};
+    reply(Answer{Status::Ok,
+                 "application/json; charset=utf-8",
+                 QJsonDocument(status).toJson(QJsonDocument::Compact),
+                 {{"Cache-Control", "no-store"}}});
 }
 
 void BoardRoutes::page(const HttpRequest& request, const Reply& reply) const {

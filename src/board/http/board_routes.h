@@ -4,6 +4,8 @@
 // as the server copied it and answers it through its reply; nothing here knows of sockets.
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <functional>
 
 #include "board/board.h"
 #include "board/http/access_rules.h"
@@ -24,6 +26,8 @@ struct BoardServerConfig {
     QStringList names;         // host names besides the loopback ones, lower case (--public-name)
     bool tls = false;          // served over TLS: the page's origin is https
     int heartbeatMs = 30'000;  // between the live socket's heartbeats; 0: none
+    // GET /api/relay's answer; unset: the board relays nothing.
+    std::function<QJsonObject()> relayStatus;
 };
 
 class BoardRoutes {
@@ -40,6 +44,7 @@ private:
     Handler read(Answer (ReadApi::*part)(const HttpRequest&));
     Handler write(Answer (RaceAdmin::*part)(const HttpRequest&));
     void page(const HttpRequest& request, const Reply& reply) const;
+    void relay(const HttpRequest& request, const Reply& reply) const;
     std::optional<Answer> targetRefusal(const HttpRequest& request) const;
 
     BoardServerConfig config_;

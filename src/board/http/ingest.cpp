@@ -3,6 +3,8 @@
 #include <QDateTime>
 
 #include "board/board_log.h"
+#include "board/http/relay_wire.h"
+#include "board/operator_request.h"
 #include "platform/error.h"
 
 namespace sokuho::board {
@@ -35,9 +37,49 @@ Ingest::Ingest(Board& board, RequestLimits limits, QObject* parent)
     : QObject(parent), board_(board), limits_(limits) {}
 
 void Ingest::take(Script script, const HttpRequest& request, const Reply& reply) {
+    const auto relayed = readRelayed(request);
+    if (const auto* fault = std::get_if<QByteArray>(&relayed))
+        return reply(textAnswer(Status::BadRequest, "400 " + *fault));
     auto checked = admitted(script, request, limits_);
     if (const auto* refused = std::get_if<Answer>(&checked)) return reply(*refused);
-    waiting_.push_back(Waiting{std::move(std::get<StoredRequest>(checked)), reply});
+    Waiting waiting{std::move(std::get<StoredRequest>(checked)), reply, std::nullopt};
+    if (const auto* marks = std::get_if<Relayed>(&relayed)) {
+        if (!marks->kind.empty())
+            return reply(textAnswer(Status::BadRequest, "400 the uploader's script has no kind"));
+        waiting.request.receivedMs = marks->receivedMs;
+        waiting.mark = marks->mark;
+    }
+    wait(std::move(waiting));
+}
+
+bool Ingest::takeForwarded(const QByteArray& target, const HttpRequest& request,
+                           const Reply& reply) {
+    const auto relayed = readRelayed(request);
+    if (std::holds_alternative<std::monostate>(relayed)) return false;
+    if (const auto* fault = std::get_if<QByteArray>(&relayed)) {
+        reply(textAnswer(Status::BadRequest, "400 " + *fault));
+        return true;
+    }
+    const auto& marks = std::get<Relayed>(relayed);
+    StoredRequest stored = operatorRequest("", QString(), {}, request.body, marks.receivedMs);
+    stored.script = marks.kind;
+    stored.target = target.toStdString();
+    stored.contentType = request.header("Content-Type").toStdString();
+    if (!isOperatorKind(stored.script) || !raceTarget(stored)) {
+        reply(textAnswer(Status::BadRequest, "400 not an operator request's kind and path"));
+        return true;
+    }
+    if (request.body.size() > limits_.maxBody) {
+        reply(textAnswer(Status::PayloadTooLarge,
+                         "413 request body over " + sizeText(limits_.maxBody)));
+        return true;
+    }
+    wait(Waiting{std::move(stored), reply, marks.mark});
+    return true;
+}
+
+void Ingest::wait(Waiting waiting) {
+    waiting_.push_back(std::move(waiting));
     if (!commitQueued_) {
         commitQueued_ = true;
         // After the requests that arrived with this one have been read.
@@ -50,9 +92,13 @@ void Ingest::commitWaiting() {
     std::vector<Waiting> batch;
     batch.swap(waiting_);
     std::vector<StoredRequest*> requests;
-    for (Waiting& w : batch) requests.push_back(&w.request);
+    std::vector<std::optional<RelayMark>> marks;
+    for (Waiting& w : batch) {
+        requests.push_back(&w.request);
+        marks.push_back(w.mark);
+    }
     try {
-        board_.commit(requests);
+        board_.commit(requests, marks);
     } catch (const Error& e) {
         // Not stored, so the uploader must send it again: 503 is what makes it retry. Why it
         // failed goes to the operator's log, not to whoever sent the request.

@@ -5,6 +5,11 @@
 // again. Requests that arrive together are committed together: each waits for the disk once
 // with the others instead of in turn, which is what lets several uploaders share a board at
 // full synchronisation.
+//
+// A request forwarded by a venue board's relay (see relay_wire.h) is taken the same way, with
+// the venue's receipt time, and stored once however often it comes: a repeat is answered 200.
+// Only requests that passed the ingest's access rule get here, so only the uploader's peers
+// can set a receipt time.
 
 #include <QObject>
 #include <variant>
@@ -27,6 +32,10 @@ public:
     Ingest(Board& board, RequestLimits limits, QObject* parent = nullptr);
 
     void take(Script script, const HttpRequest& request, const Reply& reply);
+    // An operator request forwarded by a relay, stored as the venue board stored it (`target`
+    // its "/api/races/..." path) rather than judged again. False when the request carries no
+    // relay marks: it is the operator's own, for the route's handler.
+    bool takeForwarded(const QByteArray& target, const HttpRequest& request, const Reply& reply);
 
 private:
     void commitWaiting();
@@ -34,7 +43,9 @@ private:
     struct Waiting {
         StoredRequest request;
         Reply reply;
+        std::optional<RelayMark> mark;
     };
+    void wait(Waiting waiting);
     Board& board_;
     RequestLimits limits_;
     std::vector<Waiting> waiting_;

@@ -22,6 +22,7 @@
 #include "board/http/ingest_secret.h"
 #include "board/http/open_file_limit.h"
 #include "board/http/race_admin.h"
+#include "board/http/relay.h"
 #include "board/http/tls_identity.h"
 #include "board/race_entries.h"
 #include "board/race_title.h"
@@ -175,6 +176,12 @@ int main(int argc, char* argv[]) {
         if (options.ingestSecret) config.token = loadOrCreateIngestToken(options.dataDir);
 
         Board board(openStore(options));
+        std::unique_ptr<Relay> relay;
+        if (options.relay) {
+            relay = std::make_unique<Relay>(board, *options.relay);
+            QObject::connect(relay.get(), &Relay::stateChanged, &app, &printLine);
+            config.relayStatus = [&relay] { return relay->status(); };
+        }
         const long long files = raiseOpenFileLimit();
 
         const ConnectionBudget budget = budgetWithin(files);
@@ -209,6 +216,7 @@ int main(int argc, char* argv[]) {
                                    .filePath(QString::fromLatin1(kIngestSecretFileName))));
         }
         printLine(QStringLiteral("reports kept in %1").arg(board.store().path()));
+        if (relay) printLine(QStringLiteral("relaying to %1").arg(relay->shownAddress()));
         printLine(
             QStringLiteral("open files: %1; connections: up to %2 from this machine, %3 "
                            "from others, %4 from any one address")

@@ -3,6 +3,8 @@
 // request is relative, so the page works from the board's own machine (/admin) and under the
 // secret path (/zefa/TOKEN/admin) alike. What the board sends is set with textContent only.
 
+import { watchRelay } from "./relay_status.js";
+
 const $ = (id) => document.getElementById(id);
 const FEED_MS = 3000;
 
@@ -192,4 +194,5 @@ drop.addEventListener("drop", (event) => {
 loadRaces();
 loadFeed();
 setInterval(loadFeed, FEED_MS);
+watchRelay($("relay-line"));
 setInterval(showPhase, FEED_MS);

@@ -1,7 +1,8 @@
 // Two real sokuho-board processes on one throwaway PostgreSQL cluster: what either takes, both
 // show, in the order it was taken; a board killed and started again has missed nothing; with
 // the database gone, ingest answers 503 and keeps nothing, and both boards come back by
-// themselves once it returns; a start list given to one board names the other's rows.
+// themselves once it returns; a start list given to one board names the other's rows; a venue
+// relay's request sent to both at once is stored once.
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QWebSocket>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "support/board_process.h"
@@ -63,6 +65,7 @@ private slots:
     void aKilledBoardMissesNothing();
     void withTheDatabaseDownIngestIs503AndNothingHalfStored();
     void aStartListGivenToOneBoardNamesTheOthersRows();
+    void aForwardedRequestSentToBothBoardsAtOnceIsStoredOnce();
 
 private:
     QStringList databaseArguments() const {
@@ -234,5 +237,35 @@ void TstBoardsOnPostgres::aStartListGivenToOneBoardNamesTheOthersRows() {
     };
     QTRY_COMPARE_WITH_TIMEOUT(nameOf4(), QStringLiteral("高橋 健"), 10'000);
 }
+void TstBoardsOnPostgres::aForwardedRequestSentToBothBoardsAtOnceIsStoredOnce() {
+    const long long before = storedRows();
+    // A relay that timed out at one board and tried again at the other, behind one address.
+    std::vector<QNetworkReply*> replies;
+    for (int round = 0; round < 3; ++round) {
+        for (BoardProcess* board : {a_.get(), b_.get()}) {
+            QNetworkRequest request(QUrl(QString::fromStdString(board->base()) +
+                                         "pravelon.php?tcode=AL2026121501&zek=077&run=1"
+                                         "&status=START1"));
+            request.setRawHeader("Sokuho-Relay", "0123456789abcdef0123456789abcdef 41");
+            request.setRawHeader("Sokuho-Relay-Received", "2026-12-18T01:02:03.456Z");
+            replies.push_back(network_.get(request));
+        }
+    }
+    QEventLoop loop;
+    for (QNetworkReply* reply : replies)
+        QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
+            if (std::all_of(replies.begin(), replies.end(),
+                            [](QNetworkReply* r) { return r->isFinished(); }))
+                loop.quit();
+        });
+    QTimer::singleShot(15'000, &loop, &QEventLoop::quit);
+    loop.exec();
+    for (QNetworkReply* reply : replies) {
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+    }
+    QCOMPARE(storedRows(), before + 1);
+}
+
 QTEST_GUILESS_MAIN(TstBoardsOnPostgres)
 #include "tst_boards_on_postgres.moc"
