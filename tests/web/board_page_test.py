@@ -203,7 +203,10 @@ def check_modules_preloaded(board):
         name = todo.pop()
         if name not in imported:
             imported.add(name)
-            todo += re.findall(r'\b(?:from|import)\s*"\./([^"]+)"', text(name))
+            # "./x.js" is beside the module that imports it, which may sit below the files' prefix.
+            folder = name.rsplit("/", 1)[0] + "/" if "/" in name else ""
+            todo += [folder + found
+                     for found in re.findall(r'\b(?:from|import)\s*"\./([^"]+)"', text(name))]
     check(imported and preloaded == imported,
           f"index.html names {sorted(preloaded)}, the page imports {sorted(imported)}")
 

@@ -13,5 +13,6 @@ export function keptKind(path) {
   if (path === "" || path === "index.html") return "page";
   if (path.startsWith("api/")) return path.endsWith(".csv") ? null : "api";
   if (path.startsWith("admin")) return null;
-  return /^[\w-]+\.(js|css|svg)$/.test(path) ? "page" : null;
+  // The page's files, by their plain names or below the prefix naming the set (v/DIGEST/).
+  return /^(v\/[0-9a-f]+\/)?[\w-]+\.(js|css|svg)$/.test(path) ? "page" : null;
 }
