@@ -45,6 +45,7 @@ void addRacer(QJsonObject& row, const Racer* racer) {
     if (!racer->kana.isEmpty()) row.insert("kana", racer->kana);
     if (!racer->team.isEmpty()) row.insert("team", racer->team);
     if (!racer->category.isEmpty()) row.insert("category", racer->category);
+    if (!racer->note.isEmpty()) row.insert("note", racer->note);
 }
 
 void addCorrected(QJsonObject& row, const std::optional<long long>& correctedMs) {

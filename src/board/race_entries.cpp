@@ -28,10 +28,10 @@ const Racer* RaceEntries::racer(const QString& bib) const {
 }
 
 QByteArray keptStartList(const std::vector<Racer>& racers) {
-    QByteArray csv = "bib,name,kana,team,category\r\n";
+    QByteArray csv = "bib,name,kana,team,category,note\r\n";
     for (const Racer& r : racers) {
         csv += quoted(r.bib) + ',' + quoted(r.name) + ',' + quoted(r.kana) + ',' + quoted(r.team) +
-               ',' + quoted(r.category) + "\r\n";
+               ',' + quoted(r.category) + ',' + quoted(r.note) + "\r\n";
     }
     return csv;
 }
