@@ -46,10 +46,14 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     using enum Access;
     const auto script = [this](Script s) { return config_.prefix + scriptName(s); };
     const Handler page = [this](const HttpRequest& r, const Reply& reply) { this->page(r, reply); };
-    const Handler adminPage = [this](HttpRequest r, const Reply& reply) {
-        r.path = "/admin.html";
-        this->page(r, reply);
+    // A page's file under a path of its own (/admin, /speaker, /print/{race}/{run}).
+    const auto pageFile = [this](const QByteArray& file) -> Handler {
+        return [this, file](HttpRequest r, const Reply& reply) {
+            r.path = file;
+            this->page(r, reply);
+        };
     };
+    const Handler adminPage = pageFile("/admin.html");
     // The operator's page and writes, from this machine or (with the secret) under the ingest
     // prefix, where the page's relative requests stay.
     const auto operatorPath = [this](const QByteArray& path, bool underPrefix) {
@@ -78,6 +82,8 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     routes_.add(Get,        "/api/feed",                        Public, read(&ReadApi::feed));
     routes_.add(Get,        "/api/*",                           Public, read(&ReadApi::notFound));
     routes_.add(kAnyMethod, kLivePath,                          Public, upgradeRequired);
+    routes_.add(Get,        "/speaker",                         Public, pageFile("/speaker.html"));
+    routes_.add(Get,        "/print/{race}/{run}",              Public, pageFile("/print.html"));
     for (const QByteArray& file : web_.paths())
         routes_.add(Get,    file,                               Public, page);
     // clang-format on

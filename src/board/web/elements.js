@@ -31,5 +31,7 @@ export const el = {
   tableWindow: $("table-window"),
   csvLink: $("csv-link"),
   screenLink: $("screen-link"),
+  printLink: $("print-link"),
   problem: $("problem"),
+  flash: $("flash"),
 };
