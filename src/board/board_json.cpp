@@ -188,11 +188,12 @@ QByteArray runCsv(const RunView& view) {
 QByteArray startOrderJson(const StartOrder& order) {
     QJsonArray rows;
     for (const StartOrderRow& row : order.order) {
-        QJsonObject o{{"order", row.order},
-                      {"bib", row.bib},
-                      {"run1Rank", row.run1Rank},
-                      {"run1", row.run1},
-                      {"started", row.started}};
+        QJsonObject o{{"order", row.order}, {"bib", row.bib}, {"started", row.started}};
+        // The first run's own order has no run-1 rank yet.
+        if (row.run1Rank > 0) {
+            o.insert("run1Rank", row.run1Rank);
+            o.insert("run1", row.run1);
+        }
         addRacer(o, row.racer);
         rows.append(o);
     }

@@ -81,9 +81,11 @@ std::optional<EntriesUpdate> entriesUpdate(const StoredRequest& request) {
 
 void replaceRacers(RaceEntries& entries, const std::vector<Racer>& racers) {
     entries.racers.clear();
+    entries.order.clear();
     entries.categories.clear();
     for (const Racer& r : racers) {
         entries.racers.emplace(r.bib, r);
+        entries.order.push_back(r.bib);
         if (!r.category.isEmpty() && std::find(entries.categories.begin(), entries.categories.end(),
                                                r.category) == entries.categories.end())
             entries.categories.push_back(r.category);

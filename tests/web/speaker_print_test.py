@@ -2,7 +2,7 @@
 """The announcer's view /speaker, the printable results /print/{race}/{run} and the finish shown
 big on the page, in a real browser against the real board.
 
-- /speaker: the next starter with the operator's note, the racer on course with the time to beat,
+- /speaker: the next starter from the start list's order with the operator's note, the racer on course with the time to beat,
   the last finisher's rank, behind and category rank (a new leader marked), the top three, the
   phase; in run 2 the next three from the start order with their run-1 rank and time and how many
   are still to start; the screen does not scroll at tablet and laptop size;
@@ -79,6 +79,8 @@ def check_speaker_run1(driver, board):
     wait_for(driver, PUSH_SECONDS, "009 next, with its note",
              lambda d: texts(d, "#sp-next-list .sp-bib") == ["009"]
              and text(d, "#sp-next-list .sp-note") == NOTE)
+    # Run 1's order is the start list's: of its six racers only 009 has not been heard of.
+    check(text(driver, "#sp-left") == "スタート待ち 1人", f"still to start: {text(driver, '#sp-left')}")
     check(text(driver, "#sp-next-list .sp-tobeat-lead") == "トップ 1:02.62",
           f"the next starter's time to beat: {text(driver, '#sp-next-list .sp-tobeat')}")
     board.report("zek=009&status=START-1&run=1")

@@ -76,6 +76,7 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     routes_.add(Get,        "/api/races",                       Public, read(&ReadApi::races));
     routes_.add(Get,        "/api/races/{race}/runs/2/start-order.csv", Public, read(&ReadApi::startOrderCsv));
     routes_.add(Get,        "/api/races/{race}/runs/2/start-order", Public, read(&ReadApi::startOrder));
+    routes_.add(Get,        "/api/races/{race}/runs/1/start-order", Public, read(&ReadApi::firstStartOrder));
     routes_.add(Get,        "/api/races/{race}/runs/{run}.csv", Public, read(&ReadApi::runCsv));
     routes_.add(Get,        "/api/races/{race}/runs/{run}",     Public, read(&ReadApi::run));
     routes_.add(Get,        "/api/message",                     Public, read(&ReadApi::message));

@@ -3,6 +3,7 @@
 #include "board/board_json.h"
 #include "board/named_run.h"
 #include "board/query_decoder.h"
+#include "board/run1_start_order.h"
 #include "board/run2_start_order.h"
 #include "board/run_phase.h"
 #include "board/run_ranking.h"
@@ -48,6 +49,10 @@ Answer ReadApi::startOrder(const HttpRequest& request) {
 
 Answer ReadApi::startOrderCsv(const HttpRequest& request) {
     return held(request, [&] { return renderStartOrder(request, true); });
+}
+
+Answer ReadApi::firstStartOrder(const HttpRequest& request) {
+    return held(request, [&] { return renderFirstStartOrder(request); });
 }
 
 Answer ReadApi::notFound(const HttpRequest&) {
@@ -112,6 +117,19 @@ std::optional<WebFile> ReadApi::renderStartOrder(const HttpRequest& request, boo
     const StartOrder order = runTwoStartOrder(raceRecord ? *raceRecord : RaceRecord{},
                                               state_.settings(race).reverse, entries, category);
     if (csv) return WebFile{board::startOrderCsv(order), "text/csv; charset=utf-8", {}};
+    return WebFile{startOrderJson(order), kJson, {}};
+}
+
+std::optional<WebFile> ReadApi::renderFirstStartOrder(const HttpRequest& request) const {
+    const QString race = request.params.value("race");
+    const RaceRecord* raceRecord = state_.standings().race(race);
+    const RaceEntries* entries = state_.entries(race);
+    if (!raceRecord && !entries) return std::nullopt;
+    const auto category = askedCategory(request, entries);
+    if (category && category->isEmpty()) return std::nullopt;
+    // Without a start list the board knows no order: an empty one.
+    const StartOrder order =
+        runOneStartOrder(raceRecord, entries ? *entries : RaceEntries{}, category);
     return WebFile{startOrderJson(order), kJson, {}};
 }
 

@@ -74,12 +74,23 @@ function toBeatOf(toBeat) {
   return box.childElementCount ? box : null;
 }
 
-// The next three to start: in run 2 from the board's start order (from its next starter on),
-// in run 1 the announced next starter alone (the board knows no run-1 order).
+// Bibs as numbers: the start list may write "7" where the timing application sends "007".
+const sameBib = (a, b) => a !== null && a !== undefined && b !== null && b !== undefined &&
+  Number(a) === Number(b);
+
+// The racers of the board's start order not yet started: run 1's is the start list's, run 2's
+// made from run 1; null when the board has none (no start list in run 1).
+function waitingInOrder() {
+  if (!order || !Array.isArray(order.order) || !order.order.length) return null;
+  return order.order.filter((row) => !row.started);
+}
+
+// The next three to start, from the start order's next on; without an order the announced next
+// starter alone.
 function nextStarters() {
   if (!standings) return [];
-  if (standings.run >= 2 && order && Array.isArray(order.order)) {
-    const waiting = order.order.filter((row) => !row.started);
+  const waiting = waitingInOrder();
+  if (waiting) {
     const at = Math.max(0, waiting.findIndex((row) => row.bib === order.next));
     return waiting.slice(at, at + NEXT_SHOWN);
   }
@@ -94,16 +105,15 @@ function renderNext() {
     const extra = [];
     if (row.run1Rank) extra.push(make("span", "sp-run1", `1本目 ${row.run1Rank}位 ${trimmed(row.run1)}`));
     li.append(...racerLines(row, extra));
-    if (row.bib === standings.next) {
+    if (sameBib(row.bib, standings.next)) {
       const target = toBeatOf(standings.nextToBeat);
       if (target) li.appendChild(target);
     }
     return li;
   }));
   el.nextNone.hidden = rows.length > 0;
-  const waiting = order && Array.isArray(order.order) && standings && standings.run >= 2
-    ? order.order.filter((row) => !row.started).length : null;
-  el.left.textContent = waiting === null ? "" : `スタート待ち ${waiting}人`;
+  const waiting = waitingInOrder();
+  el.left.textContent = waiting ? `スタート待ち ${waiting.length}人` : "";
 }
 
 function renderCourse() {
@@ -218,6 +228,10 @@ async function fetchHeld(url, held) {
   }
 }
 
+// The board orders the starts of runs 1 and 2.
+const startOrderOf = (view) =>
+  view.run === 2 ? startOrderUrl(view.race) : `api/races/${encodeURIComponent(view.race)}/runs/1/start-order`;
+
 const loadRaces = loader(async () => {
   const body = await fetchJson("api/races");
   if (!body) return;
@@ -237,10 +251,11 @@ const loadRun = loader(async () => {
   const held = standings && sameView(standings, view) ? standings : null;
   const body = await fetchHeld(runUrl(view), held);
   if (choice.view !== view) return;
-  if (view.run >= 2) {
-    const url = startOrderUrl(view.race);
-    order = await fetchHeld(url, order && order.race === view.race ? order : null);
-    if (order) order.race = view.race;
+  if (view.run <= 2) {
+    const url = startOrderOf(view);
+    const heldOrder = order && order.url === url ? order : null;
+    order = await fetchHeld(url, heldOrder);
+    if (order) order.url = url;
   } else {
     order = null;
   }
@@ -258,7 +273,7 @@ function onNotice(notice) {
     loadAll();
   } else if (notice.topic === "run") {
     if (!choice.knowsRun(notice.race, notice.run)) loadRaces();
-    // Run 2's start order moves with run 1 too.
+    // Run 2's start order moves with run 1 too; run 1's with the start list (a "race" notice).
     if (choice.view && choice.view.race === notice.race) loadRun();
   }
 }
