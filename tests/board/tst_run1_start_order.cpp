@@ -7,6 +7,7 @@
 #include "board/board_json.h"
 #include "board/run1_start_order.h"
 #include "support/fed_board_state.h"
+#include "support/racers_by_category.h"
 
 using namespace sokuho;
 using namespace sokuho::board;
@@ -19,19 +20,6 @@ QString shown(const StartOrder& order) {
     for (const StartOrderRow& r : order.order) rows << r.bib + (r.started ? "*" : "");
     if (!order.next.isEmpty()) rows << "/ next " + order.next;
     return rows.join(' ');
-}
-
-// "bib:category" each, in the list's order.
-std::vector<Racer> racersOf(const QStringList& entries) {
-    std::vector<Racer> racers;
-    for (const QString& e : entries) {
-        Racer r;
-        r.bib = e.section(':', 0, 0);
-        r.name = QStringLiteral("選手") + r.bib;
-        r.category = e.section(':', 1);
-        racers.push_back(r);
-    }
-    return racers;
 }
 
 }  // namespace
@@ -80,7 +68,7 @@ void TstRun1StartOrder::order() {
     test::FedBoardState board;
     board.lines(race);
     RaceEntries entries;
-    replaceRacers(entries, racersOf(list));
+    replaceRacers(entries, test::racersOf(list));
     const auto asked = category.isEmpty() ? std::nullopt : std::optional<QString>(category);
     QCOMPARE(shown(runOneStartOrder(board.race(), entries, asked)), expected);
 }
@@ -89,7 +77,7 @@ void TstRun1StartOrder::asJson() {
     test::FedBoardState board;
     board.lines({"start 1 002"});
     RaceEntries entries;
-    std::vector<Racer> racers = racersOf({"2:男子", "1:女子"});
+    std::vector<Racer> racers = test::racersOf({"2:男子", "1:女子"});
     racers[1].note = QStringLiteral("初出場");
     replaceRacers(entries, racers);
     QCOMPARE(

@@ -52,7 +52,7 @@ Answer ReadApi::startOrderCsv(const HttpRequest& request) {
 }
 
 Answer ReadApi::firstStartOrder(const HttpRequest& request) {
-    return held(request, [&] { return renderFirstStartOrder(request); });
+    return held(request, [&] { return renderStartOrder(request, false, 1); });
 }
 
 Answer ReadApi::notFound(const HttpRequest&) {
@@ -106,7 +106,8 @@ std::optional<WebFile> ReadApi::renderRun(const HttpRequest& request, bool csv) 
     return WebFile{runJson(view, designated), kJson, {}};
 }
 
-std::optional<WebFile> ReadApi::renderStartOrder(const HttpRequest& request, bool csv) const {
+std::optional<WebFile> ReadApi::renderStartOrder(const HttpRequest& request, bool csv,
+                                                 int run) const {
     const QString race = request.params.value("race");
     const RaceRecord* raceRecord = state_.standings().race(race);
     const RaceEntries* entries = state_.entries(race);
@@ -114,22 +115,12 @@ std::optional<WebFile> ReadApi::renderStartOrder(const HttpRequest& request, boo
     if (!raceRecord && !entries) return std::nullopt;
     const auto category = askedCategory(request, entries);
     if (category && category->isEmpty()) return std::nullopt;
-    const StartOrder order = runTwoStartOrder(raceRecord ? *raceRecord : RaceRecord{},
-                                              state_.settings(race).reverse, entries, category);
-    if (csv) return WebFile{board::startOrderCsv(order), "text/csv; charset=utf-8", {}};
-    return WebFile{startOrderJson(order), kJson, {}};
-}
-
-std::optional<WebFile> ReadApi::renderFirstStartOrder(const HttpRequest& request) const {
-    const QString race = request.params.value("race");
-    const RaceRecord* raceRecord = state_.standings().race(race);
-    const RaceEntries* entries = state_.entries(race);
-    if (!raceRecord && !entries) return std::nullopt;
-    const auto category = askedCategory(request, entries);
-    if (category && category->isEmpty()) return std::nullopt;
-    // Without a start list the board knows no order: an empty one.
+    // Run 1's is the start list's (none without one), run 2's made from run 1.
     const StartOrder order =
-        runOneStartOrder(raceRecord, entries ? *entries : RaceEntries{}, category);
+        run == 1 ? runOneStartOrder(raceRecord, entries ? *entries : RaceEntries{}, category)
+                 : runTwoStartOrder(raceRecord ? *raceRecord : RaceRecord{},
+                                    state_.settings(race).reverse, entries, category);
+    if (csv) return WebFile{board::startOrderCsv(order), "text/csv; charset=utf-8", {}};
     return WebFile{startOrderJson(order), kJson, {}};
 }
 

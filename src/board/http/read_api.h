@@ -30,8 +30,8 @@ public:
 private:
     Answer held(const HttpRequest& request, const RenderedReads::Render& render);
     std::optional<WebFile> renderRun(const HttpRequest& request, bool csv) const;
-    std::optional<WebFile> renderStartOrder(const HttpRequest& request, bool csv) const;
-    std::optional<WebFile> renderFirstStartOrder(const HttpRequest& request) const;
+    std::optional<WebFile> renderStartOrder(const HttpRequest& request, bool csv,
+                                            int run = 2) const;
     // The category a request asks for: nothing when it asks for none; the empty text, which no
     // list has, for a query that cannot be read or a category the race's list does not have.
     std::optional<QString> askedCategory(const HttpRequest& request,
