@@ -34,12 +34,14 @@ ReportedBibs reportedBibs(const RaceRecord* race) {
 
 }  // namespace
 
-StartOrder runOneStartOrder(const RaceRecord* race, const RaceEntries& entries,
+StartOrder runOneStartOrder(const RaceRecord* race, const RaceEntries* entries,
                             const std::optional<QString>& category) {
+    StartOrder order;
+    if (!entries) return order;
     const ReportedBibs reported = reportedBibs(race);
     std::vector<StartOrderRow> rows;
-    for (const QString& key : entries.order) {
-        const Racer* racer = entries.racer(key);
+    for (const QString& key : entries->order) {
+        const Racer* racer = entries->racer(key);
         if (!racer || (category && racer->category != *category)) continue;
         StartOrderRow row;
         row.bib =
@@ -47,7 +49,6 @@ StartOrder runOneStartOrder(const RaceRecord* race, const RaceEntries& entries,
         row.racer = racer;
         rows.push_back(std::move(row));
     }
-    StartOrder order;
     numberStarts(order, std::move(rows), race ? race->find(1) : nullptr);
     return order;
 }

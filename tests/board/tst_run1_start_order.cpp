@@ -70,7 +70,7 @@ void TstRun1StartOrder::order() {
     RaceEntries entries;
     replaceRacers(entries, test::racersOf(list));
     const auto asked = category.isEmpty() ? std::nullopt : std::optional<QString>(category);
-    QCOMPARE(shown(runOneStartOrder(board.race(), entries, asked)), expected);
+    QCOMPARE(shown(runOneStartOrder(board.race(), &entries, asked)), expected);
 }
 
 void TstRun1StartOrder::asJson() {
@@ -81,7 +81,7 @@ void TstRun1StartOrder::asJson() {
     racers[1].note = QStringLiteral("初出場");
     replaceRacers(entries, racers);
     QCOMPARE(
-        startOrderJson(runOneStartOrder(board.race(), entries)),
+        startOrderJson(runOneStartOrder(board.race(), &entries)),
         QByteArray(
             R"j({"next":"001","notStarting":[],"order":[)j"
             R"j({"bib":"002","category":"男子","name":"選手2","order":1,"started":true},)j"

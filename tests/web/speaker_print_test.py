@@ -250,6 +250,15 @@ def run(args, workdir):
         check_page_flash(driver, board)
 
         check_print(args, workdir, driver, board)
+
+        # /admin links the chosen run's printable results.
+        driver.get(board.base + "admin")
+        driver.execute_script(
+            "const r = document.getElementById('race'); r.value = arguments[0];"
+            "r.dispatchEvent(new Event('change'));", RACE)
+        wait_for(driver, 10, "/admin's print links", lambda d: re.search(
+            f"/print/{RACE}/[12]\\?by=category$",
+            d.execute_script("return document.getElementById('print-category-link').href")))
         check_no_browser_errors(driver)
         print("ok: /speaker (next, on course, finish, top three, run 2's order, notes), the "
               "page's finish flash, /print as A4 PDF pages, names as text, no browser errors")

@@ -4,7 +4,8 @@ middle of a race (not a test).
 
 Starts sokuho-board on a loopback port with a fresh data folder, sends it a simulated alpine race
 made by sokuho-sim up to the middle of the second run (its start list given notes for a few
-racers), run 1 posted, and saves: /speaker at tablet (1024x768) and laptop (1440x900) size, the
+racers), run 1 posted, and saves: /speaker in the middle of run 1 and of run 2 at tablet
+(1024x768) and in run 2 at laptop (1440x900) size, the
 page at phone size the moment a racer finishes, and the printable results of run 1 and of run 2
 by category as PNG pages of the PDF Chromium prints:
 
@@ -77,13 +78,13 @@ def main():
         board.put(f"api/races/{RACE}/start-list", start_list, "text/csv")
         board.put(f"api/races/{RACE}", '{"title": "第45回 市民スキー大会 大回転"}'.encode(),
                   "application/json")
+        run1 = [i for i, line in enumerate(lines) if "run=1" in line]
         run2 = [i for i, line in enumerate(lines) if "run=2" in line]
+        middle1 = run1[len(run1) // 2]
         stop = run2[len(run2) // 2]
-        board.get(f"zefa/settaikai.php?tcode={RACE}&run=2&send=12:59:00")
-        for line in lines[:stop]:
-            board.get("zefa/" + line.lstrip("/") + "&send=13:00:00")
-        board.put(f"api/races/{RACE}/runs/1/phase", b'{"phase": "unofficial"}',
-                  "application/json")
+        board.get(f"zefa/settaikai.php?tcode={RACE}&run=1&send=11:59:00")
+        for line in lines[:middle1]:
+            board.get("zefa/" + line.lstrip("/") + "&send=12:00:00")
 
         options = webdriver.ChromeOptions()
         options.binary_location = args.chromium
@@ -103,6 +104,13 @@ def main():
             driver.save_screenshot(os.path.join(args.out, name))
             print(os.path.join(args.out, name))
 
+        # The middle of run 1: the next three from the start list.
+        shot("speaker-run1-tablet.png", 1024, 768, False, "speaker")
+        board.get(f"zefa/settaikai.php?tcode={RACE}&run=2&send=12:59:00")
+        for line in lines[middle1:stop]:
+            board.get("zefa/" + line.lstrip("/") + "&send=13:00:00")
+        board.put(f"api/races/{RACE}/runs/1/phase", b'{"phase": "unofficial"}',
+                  "application/json")
         shot("speaker-tablet.png", 1024, 768, False, "speaker")
         shot("speaker-laptop.png", 1440, 900, False, "speaker")
 

@@ -117,7 +117,7 @@ std::optional<WebFile> ReadApi::renderStartOrder(const HttpRequest& request, boo
     if (category && category->isEmpty()) return std::nullopt;
     // Run 1's is the start list's (none without one), run 2's made from run 1.
     const StartOrder order =
-        run == 1 ? runOneStartOrder(raceRecord, entries ? *entries : RaceEntries{}, category)
+        run == 1 ? runOneStartOrder(raceRecord, entries, category)
                  : runTwoStartOrder(raceRecord ? *raceRecord : RaceRecord{},
                                     state_.settings(race).reverse, entries, category);
     if (csv) return WebFile{board::startOrderCsv(order), "text/csv; charset=utf-8", {}};
