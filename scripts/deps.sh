@@ -13,6 +13,8 @@ pkgs+=(qt6-websockets-dev)
 pkgs+=(postgresql libqt6sql6-psql)
 # The results page's test drives headless Chromium through WebDriver.
 pkgs+=(chromium chromium-driver python3-selenium)
+# The printable results are checked in the PDF Chromium prints: its text and its pages as images.
+pkgs+=(poppler-utils)
 # The package test builds, checks and unpacks the .deb.
 pkgs+=(dpkg-dev desktop-file-utils lintian file)
 [ "${SOKUHO_EXTRA_PKGS:-}" ] && pkgs+=(${SOKUHO_EXTRA_PKGS})

@@ -45,6 +45,7 @@ void addRacer(QJsonObject& row, const Racer* racer) {
     if (!racer->kana.isEmpty()) row.insert("kana", racer->kana);
     if (!racer->team.isEmpty()) row.insert("team", racer->team);
     if (!racer->category.isEmpty()) row.insert("category", racer->category);
+    if (!racer->note.isEmpty()) row.insert("note", racer->note);
 }
 
 void addCorrected(QJsonObject& row, const std::optional<long long>& correctedMs) {
@@ -187,11 +188,12 @@ QByteArray runCsv(const RunView& view) {
 QByteArray startOrderJson(const StartOrder& order) {
     QJsonArray rows;
     for (const StartOrderRow& row : order.order) {
-        QJsonObject o{{"order", row.order},
-                      {"bib", row.bib},
-                      {"run1Rank", row.run1Rank},
-                      {"run1", row.run1},
-                      {"started", row.started}};
+        QJsonObject o{{"order", row.order}, {"bib", row.bib}, {"started", row.started}};
+        // The first run's own order has no run-1 rank yet.
+        if (row.run1Rank > 0) {
+            o.insert("run1Rank", row.run1Rank);
+            o.insert("run1", row.run1);
+        }
         addRacer(o, row.racer);
         rows.append(o);
     }

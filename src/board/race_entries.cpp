@@ -28,10 +28,10 @@ const Racer* RaceEntries::racer(const QString& bib) const {
 }
 
 QByteArray keptStartList(const std::vector<Racer>& racers) {
-    QByteArray csv = "bib,name,kana,team,category\r\n";
+    QByteArray csv = "bib,name,kana,team,category,note\r\n";
     for (const Racer& r : racers) {
         csv += quoted(r.bib) + ',' + quoted(r.name) + ',' + quoted(r.kana) + ',' + quoted(r.team) +
-               ',' + quoted(r.category) + "\r\n";
+               ',' + quoted(r.category) + ',' + quoted(r.note) + "\r\n";
     }
     return csv;
 }
@@ -81,9 +81,11 @@ std::optional<EntriesUpdate> entriesUpdate(const StoredRequest& request) {
 
 void replaceRacers(RaceEntries& entries, const std::vector<Racer>& racers) {
     entries.racers.clear();
+    entries.order.clear();
     entries.categories.clear();
     for (const Racer& r : racers) {
         entries.racers.emplace(r.bib, r);
+        entries.order.push_back(r.bib);
         if (!r.category.isEmpty() && std::find(entries.categories.begin(), entries.categories.end(),
                                                r.category) == entries.categories.end())
             entries.categories.push_back(r.category);

@@ -25,6 +25,7 @@ inline constexpr const char* kTitleRequest = "title";
 struct RaceEntries {
     QString title;                              // empty until one is given
     std::unordered_map<QString, Racer> racers;  // by bib key (see bibNumberKey)
+    std::vector<QString> order;                 // the bib keys in the list's order
     std::vector<QString> categories;            // each once, in the order of the list
     RaceSettings settings;                      // the race office's
 

@@ -17,6 +17,24 @@ QString bibMatch(const QString& bib) {
 
 }  // namespace
 
+void numberStarts(StartOrder& order, std::vector<StartOrderRow> rows, const RunRecord* run) {
+    QSet<QString> heard;
+    if (run)
+        for (const BibRecord& rec : run->bibs) heard.insert(bibMatch(rec.bib));
+    int place = 0;
+    for (StartOrderRow& row : rows) {
+        row.order = ++place;
+        row.started = heard.contains(bibMatch(row.bib));
+        if (order.next.isEmpty() && !row.started) order.next = row.bib;
+    }
+    if (run && !run->next.isEmpty()) {
+        const QString announced = bibMatch(run->next);
+        for (const StartOrderRow& row : rows)
+            if (bibMatch(row.bib) == announced) order.next = row.bib;
+    }
+    order.order = std::move(rows);
+}
+
 StartOrder runTwoStartOrder(const RaceRecord& race, int reverse, const RaceEntries* entries,
                             const std::optional<QString>& category) {
     StartOrder order;
@@ -57,21 +75,7 @@ StartOrder runTwoStartOrder(const RaceRecord& race, int reverse, const RaceEntri
     }
     std::reverse(byRun1.begin(), byRun1.begin() + std::ptrdiff_t(groupEnd));
 
-    QSet<QString> heard;
-    if (second)
-        for (const BibRecord& rec : second->bibs) heard.insert(bibMatch(rec.bib));
-    int place = 0;
-    for (StartOrderRow& row : byRun1) {
-        row.order = ++place;
-        row.started = heard.contains(bibMatch(row.bib));
-        if (order.next.isEmpty() && !row.started) order.next = row.bib;
-    }
-    if (second && !second->next.isEmpty()) {
-        const QString announced = bibMatch(second->next);
-        for (const StartOrderRow& row : byRun1)
-            if (bibMatch(row.bib) == announced) order.next = row.bib;
-    }
-    order.order = std::move(byRun1);
+    numberStarts(order, std::move(byRun1), second);
     return order;
 }
 

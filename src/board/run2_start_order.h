@@ -19,9 +19,10 @@ namespace sokuho::board {
 struct StartOrderRow {
     int order = 0;  // from 1
     QString bib;
-    int run1Rank = 0;      // among the racers ordered (the category's, for a category's order)
+    int run1Rank = 0;      // among the racers ordered (the category's, for a category's order);
+                           // 0 in run 1's own order
     QString run1;          // the run-1 time
-    bool started = false;  // heard of in run 2 (a start, finish, DNS, DNF, DSQ)
+    bool started = false;  // heard of in the run ordered (a start, finish, DNS, DNF, DSQ)
     const Racer* racer = nullptr;
 };
 
@@ -40,6 +41,10 @@ struct StartOrder {
     // of the order not yet started; empty when there is none.
     QString next;
 };
+
+// Numbers `rows` from 1 as they stand, marks those heard of in `run` (none when it has not begun)
+// as started, and gives the next to start, as StartOrder::next says.
+void numberStarts(StartOrder& order, std::vector<StartOrderRow> rows, const RunRecord* run);
 
 // The order for the whole field, or among the racers of one category of the start list. The
 // entries must outlive the order.

@@ -173,7 +173,7 @@ bool blank(const Record& record) {
     return true;
 }
 
-enum Column { Bib, Name, Kana, Team, Category, ColumnCount };
+enum Column { Bib, Name, Kana, Team, Category, Note, ColumnCount };
 
 struct ColumnName {
     const char16_t* japanese;
@@ -187,6 +187,7 @@ constexpr std::array<ColumnName, ColumnCount> kColumnNames = {{
     {u"フリガナ", "kana"},
     {u"所属", "team"},
     {u"クラス", "category"},
+    {u"メモ", "note"},
 }};
 
 QString columnLabel(Column column) {
@@ -240,17 +241,18 @@ std::variant<Racer, StartListError> readRacer(const Record& row, const ColumnPla
         const int at = places[c];
         if (at < 0 || std::size_t(at) >= row.fields.size()) continue;
         values[c] = oneLineText(row.fields[std::size_t(at)]);
-        if (characterCount(values[c]) > kMostShownCharacters)
-            return faultAt(row.line, QStringLiteral("%1 over %2 characters")
-                                         .arg(columnLabel(Column(c)))
-                                         .arg(kMostShownCharacters));
+        const int most = c == Note ? kMostNoteCharacters : kMostShownCharacters;
+        if (characterCount(values[c]) > most)
+            return faultAt(
+                row.line,
+                QStringLiteral("%1 over %2 characters").arg(columnLabel(Column(c))).arg(most));
     }
     if (values[Bib].isEmpty()) return faultAt(row.line, QStringLiteral("no bib"));
     const auto key = bibNumberKey(values[Bib]);
     if (!key)
         return faultAt(row.line, QStringLiteral("bib %1 is not a number").arg(quoted(values[Bib])));
     if (values[Name].isEmpty()) return faultAt(row.line, QStringLiteral("no name"));
-    return Racer{*key, values[Name], values[Kana], values[Team], values[Category]};
+    return Racer{*key, values[Name], values[Kana], values[Team], values[Category], values[Note]};
 }
 
 }  // namespace

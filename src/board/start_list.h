@@ -27,7 +27,11 @@ struct Racer {
     QString kana;      // empty when the list has no such column or the row leaves it empty
     QString team;      // likewise
     QString category;  // likewise
+    QString note;      // likewise: the announcer's note on the racer, shown on /speaker only
 };
+
+// A note may say more than a name: a line or two for the announcer.
+inline constexpr int kMostNoteCharacters = 200;
 
 struct StartListError {
     int line = 0;    // the line of the file (from 1) the fault is on; 0 for the file as a whole
@@ -43,13 +47,14 @@ struct StartListError {
 // - CSV: fields apart by commas, lines ended by CR LF, LF or CR; a field in double quotes may hold
 //   commas, line breaks and doubled quotes. Empty rows (also ",,,,") are passed over.
 // - Columns by header name, in any order, Japanese or English (case and full width not minded):
-//   ゼッケン/bib and 氏名/name are needed, フリガナ/kana, 所属/team and クラス/category are
-//   taken when there; any other column is ignored.
+//   ゼッケン/bib and 氏名/name are needed, フリガナ/kana, 所属/team, クラス/category and メモ/note
+//   are taken when there; any other column is ignored.
 // - Each field is kept on one line without blanks around it (see oneLineText).
 // Faults: the file over kMostStartListFileBytes, no header, a needed column missing or a column
 // named twice, a bib that is empty, no number, or on two rows, an empty name, a kept field over
-// kMostShownCharacters characters, more than kMostStartListRacers racers, a quote not closed,
-// text after a closing quote. The first fault found is the answer; nothing is half read.
+// kMostShownCharacters characters (a note over kMostNoteCharacters), more than kMostStartListRacers
+// racers, a quote not closed, text after a closing quote. The first fault found is the answer;
+// nothing is half read.
 std::variant<std::vector<Racer>, StartListError> readStartList(std::string_view bytes);
 
 }  // namespace sokuho::board

@@ -8,6 +8,7 @@
 #include "board/board_json.h"
 #include "board/run2_start_order.h"
 #include "support/fed_board_state.h"
+#include "support/racers_by_category.h"
 
 using namespace sokuho;
 using namespace sokuho::board;
@@ -56,19 +57,6 @@ QString shown(const StartOrder& order) {
     for (const NotStartingRow& r : order.notStarting) rows << "| " + r.bib + ' ' + r.status;
     if (!order.next.isEmpty()) rows << "/ next " + order.next;
     return rows.join(' ');
-}
-
-// "bib:category" each.
-std::vector<Racer> racersOf(const QStringList& entries) {
-    std::vector<Racer> racers;
-    for (const QString& e : entries) {
-        Racer r;
-        r.bib = e.section(':', 0, 0);
-        r.name = QStringLiteral("選手") + r.bib;
-        r.category = e.section(':', 1);
-        racers.push_back(r);
-    }
-    return racers;
 }
 
 }  // namespace
@@ -149,7 +137,7 @@ void TstRun2StartOrder::order() {
     test::FedBoardState board;
     board.lines(race);
     RaceEntries entries;
-    replaceRacers(entries, racersOf(list));
+    replaceRacers(entries, test::racersOf(list));
     QVERIFY(board.race());
     const auto asked = category.isEmpty() ? std::nullopt : std::optional<QString>(category);
     QCOMPARE(shown(runTwoStartOrder(*board.race(), reverse, &entries, asked)), expected);
@@ -159,7 +147,7 @@ void TstRun2StartOrder::asJsonAndCsv() {
     test::FedBoardState board;
     board.lines(finishes("1=50 2=51.5") + QStringList{"dnf 1 003", "start 2 002"});
     RaceEntries entries;
-    std::vector<Racer> racers = racersOf({"1:男子", "2:女子"});
+    std::vector<Racer> racers = test::racersOf({"1:男子", "2:女子"});
     racers[1].team = QStringLiteral("=HYPERLINK(\"x\")");
     replaceRacers(entries, racers);
     const StartOrder order = runTwoStartOrder(*board.race(), 30, &entries);

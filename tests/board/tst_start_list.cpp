@@ -20,11 +20,15 @@ QByteArray cp932(const char* utf8) {
     return QByteArray::fromStdString(text::cp932(utf8));
 }
 
-// Each racer as "bib|name|kana|team|category", so a table row states a whole list at a glance.
+// Each racer as "bib|name|kana|team|category" (and "|note" when there is one), so a table row
+// states a whole list at a glance.
 QStringList shown(const std::vector<Racer>& racers) {
     QStringList out;
-    for (const Racer& r : racers)
-        out << QStringList{r.bib, r.name, r.kana, r.team, r.category}.join(QLatin1Char('|'));
+    for (const Racer& r : racers) {
+        QStringList fields{r.bib, r.name, r.kana, r.team, r.category};
+        if (!r.note.isEmpty()) fields << r.note;
+        out << fields.join(QLatin1Char('|'));
+    }
     return out;
 }
 
@@ -107,6 +111,12 @@ void TstStartList::reads_data() {
         << QByteArray("bib,name\n16,") + QByteArray(99, 'a') + "\xF0\xA0\xAE\xB7\n"
         << QStringList{"16|" + QString(99, QLatin1Char('a')) +
                        QString::fromUtf8("\xF0\xA0\xAE\xB7") + "|||"};
+    QTest::newRow("the announcer's note, Japanese header")
+        << cp932("ゼッケン,氏名,メモ\r\n1,佐藤 翔,昨年優勝\r\n2,鈴木 愛,\r\n")
+        << QStringList{"1|佐藤 翔||||昨年優勝", "2|鈴木 愛|||"};
+    QTest::newRow("a note of 200 characters, English header")
+        << QByteArray("bib,name,Note\n3,a,") + QByteArray(200, 'n') + "\n"
+        << QStringList{"3|a||||" + QString(200, QLatin1Char('n'))};
     QTest::newRow("header only: an empty list") << QByteArray("bib,name\r\n") << QStringList{};
 
     // The limits themselves are allowed.
@@ -156,6 +166,9 @@ void TstStartList::refusesTheWholeFile_data() {
     QTest::newRow("team of 101 characters")
         << QByteArray("bib,name,team\n1,a,") + QString(101, QChar(0x3042)).toUtf8() + "\n"
         << "line 2: 所属/team over 100 characters";
+    QTest::newRow("note of 201 characters")
+        << QByteArray("bib,name,note\n1,a,") + QByteArray(201, 'n') + "\n"
+        << "line 2: メモ/note over 200 characters";
     QTest::newRow("CP932 with a broken byte on line 3")
         << cp932("ゼッケン,氏名\r\n1,佐藤\r\n2,") + QByteArray("\x82\x20", 2) + cp932("\r\n")
         << "line 3: a byte that is neither CP932 nor UTF-8";

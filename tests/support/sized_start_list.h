@@ -9,10 +9,11 @@ namespace sokuho::test {
 
 inline QByteArray startListKeptAs(qsizetype keptBytes) {
     constexpr qsizetype kField = 100;  // the most characters a kept field may hold
-    // As kept: the header, and per row its bib, its fields, ten quotes, four commas, CR LF.
-    const auto fixed = [](int bib) { return QByteArray::number(bib).size() + 16; };
+    // As kept: the header, and per row its bib, its fields, an empty note, twelve quotes, five
+    // commas, CR LF.
+    const auto fixed = [](int bib) { return QByteArray::number(bib).size() + 19; };
     QByteArray file = "bib,name,kana,team,category\n";
-    qsizetype left = keptBytes - qsizetype(sizeof "bib,name,kana,team,category\r\n" - 1);
+    qsizetype left = keptBytes - qsizetype(sizeof "bib,name,kana,team,category,note\r\n" - 1);
     for (int bib = 1; left > 0; ++bib) {
         const qsizetype most = fixed(bib) + 4 * kField;
         const qsizetype leastNext = fixed(bib + 1) + 1;  // a name of one character

@@ -50,10 +50,14 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     const Handler relay = [this](const HttpRequest& r, const Reply& reply) {
         this->relay(r, reply);
     };
-    const Handler adminPage = [this](HttpRequest r, const Reply& reply) {
-        r.path = "/admin.html";
-        this->page(r, reply);
+    // A page's file under a path of its own (/admin, /speaker, /print/{race}/{run}).
+    const auto pageFile = [this](const QByteArray& file) -> Handler {
+        return [this, file](HttpRequest r, const Reply& reply) {
+            r.path = file;
+            this->page(r, reply);
+        };
     };
+    const Handler adminPage = pageFile("/admin.html");
     // The operator's page and writes, from this machine or (with the secret) under the ingest
     // prefix, where the page's relative requests stay.
     const auto operatorPath = [this](const QByteArray& path, bool underPrefix) {
@@ -77,6 +81,7 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     routes_.add(Get,        "/api/races",                       Public, read(&ReadApi::races));
     routes_.add(Get,        "/api/races/{race}/runs/2/start-order.csv", Public, read(&ReadApi::startOrderCsv));
     routes_.add(Get,        "/api/races/{race}/runs/2/start-order", Public, read(&ReadApi::startOrder));
+    routes_.add(Get,        "/api/races/{race}/runs/1/start-order", Public, read(&ReadApi::firstStartOrder));
     routes_.add(Get,        "/api/races/{race}/runs/{run}.csv", Public, read(&ReadApi::runCsv));
     routes_.add(Get,        "/api/races/{race}/runs/{run}",     Public, read(&ReadApi::run));
     routes_.add(Get,        "/api/message",                     Public, read(&ReadApi::message));
@@ -84,6 +89,8 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     routes_.add(Get,        "/api/relay",                       Public, relay);
     routes_.add(Get,        "/api/*",                           Public, read(&ReadApi::notFound));
     routes_.add(kAnyMethod, kLivePath,                          Public, upgradeRequired);
+    routes_.add(Get,        "/speaker",                         Public, pageFile("/speaker.html"));
+    routes_.add(Get,        "/print/{race}/{run}",              Public, pageFile("/print.html"));
     for (const QByteArray& file : web_.paths())
         routes_.add(Get,    file,                               Public, page);
     // clang-format on

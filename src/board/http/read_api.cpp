@@ -3,6 +3,7 @@
 #include "board/board_json.h"
 #include "board/named_run.h"
 #include "board/query_decoder.h"
+#include "board/run1_start_order.h"
 #include "board/run2_start_order.h"
 #include "board/run_phase.h"
 #include "board/run_ranking.h"
@@ -57,6 +58,10 @@ Answer ReadApi::startOrderCsv(const HttpRequest& request) {
     return held(request, [&] { return renderStartOrder(request, true); });
 }
 
+Answer ReadApi::firstStartOrder(const HttpRequest& request) {
+    return held(request, [&] { return renderStartOrder(request, false, 1); });
+}
+
 Answer ReadApi::notFound(const HttpRequest&) {
     return Answer{Status::NotFound, kJson, R"({"error":"not found"})", {}};
 }
@@ -108,7 +113,8 @@ std::optional<WebFile> ReadApi::renderRun(const HttpRequest& request, bool csv) 
     return rendered(runJson(view, designated));
 }
 
-std::optional<WebFile> ReadApi::renderStartOrder(const HttpRequest& request, bool csv) const {
+std::optional<WebFile> ReadApi::renderStartOrder(const HttpRequest& request, bool csv,
+                                                 int run) const {
     const QString race = request.params.value("race");
     const RaceRecord* raceRecord = state_.standings().race(race);
     const RaceEntries* entries = state_.entries(race);
@@ -116,8 +122,11 @@ std::optional<WebFile> ReadApi::renderStartOrder(const HttpRequest& request, boo
     if (!raceRecord && !entries) return std::nullopt;
     const auto category = askedCategory(request, entries);
     if (category && category->isEmpty()) return std::nullopt;
-    const StartOrder order = runTwoStartOrder(raceRecord ? *raceRecord : RaceRecord{},
-                                              state_.settings(race).reverse, entries, category);
+    // Run 1's is the start list's (none without one), run 2's made from run 1.
+    const StartOrder order =
+        run == 1 ? runOneStartOrder(raceRecord, entries, category)
+                 : runTwoStartOrder(raceRecord ? *raceRecord : RaceRecord{},
+                                    state_.settings(race).reverse, entries, category);
     if (csv) return rendered(board::startOrderCsv(order), kCsv);
     return rendered(startOrderJson(order));
 }

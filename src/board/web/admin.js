@@ -98,6 +98,9 @@ async function showPhase() {
   const race = raceCode();
   const run = $("phase-run").value;
   if (!race || !run) return;
+  // The public pages stand at the board's root, also when this page is under the secret path.
+  $("print-link").href = `/print/${encodeURIComponent(race)}/${encodeURIComponent(run)}`;
+  $("print-category-link").href = `${$("print-link").href}?by=category`;
   try {
     const body = await (await fetch(`${racePath(race)}/runs/${encodeURIComponent(run)}`)).json();
     $("phase-now").textContent = `いま: ${phaseText(body.phase)}`;

@@ -10,6 +10,7 @@ import { fetchJson, followBoard, forgetBody, link, loader, runUrl, startOrderUrl
 import { startClocks } from "./clocks.js";
 import { el } from "./elements.js";
 import { toggleFollow } from "./follows.js";
+import { flashFinish, newFinish } from "./finish_flash.js";
 import { staleAfterFrom } from "./link_state.js";
 import { startPhaseClock } from "./phase_banner.js";
 import * as page from "./render.js";
@@ -83,7 +84,9 @@ const loadRun = load(async () => {
   }
   if (choice.view !== view) return;  // the viewer chose another run meanwhile
   if (body) {
+    const finish = newFinish(standings, body);
     standings = body;
+    if (finish) flashFinish(el.flash, finish);
   } else if (!standings || standings.race !== view.race || standings.run !== view.run) {
     // A 304 for a run we no longer hold: ask for the whole body.
     forgetBody(url);

@@ -28,7 +28,7 @@ export function clockText(date) {
 }
 
 // Time on course as the timing board shows it: m:ss.t, h:mm:ss past the hour.
-function elapsedText(ms) {
+export function elapsedText(ms) {
   if (!(ms >= 0)) ms = 0;
   const tenths = Math.floor(ms / 100);
   const s = Math.floor(tenths / 10);

@@ -33,5 +33,7 @@ export const el = {
   dataMark: $("data-mark"),
   csvLink: $("csv-link"),
   screenLink: $("screen-link"),
+  printLink: $("print-link"),
   problem: $("problem"),
+  flash: $("flash"),
 };

@@ -6,7 +6,7 @@
 import { boardNow, clockText } from "./clocks.js";
 import { el } from "./elements.js";
 
-const LABELS = { live: "速報", unofficial: "非公式", protest: "抗議審議中", official: "正式" };
+export const PHASE_LABELS = { live: "速報", unofficial: "非公式", protest: "抗議審議中", official: "正式" };
 const TICK_MS = 250;
 
 let shown = null;  // the phase object of the run on the page, or null
@@ -21,7 +21,7 @@ function leftText(ms) {
   return `${Math.floor(s / 60)}:${two(s % 60)}`;
 }
 
-function detailOf(phase) {
+export function detailOf(phase) {
   if (phase.phase === "live") return "競技中の速報です。結果は確定していません";
   if (phase.phase === "protest") return "抗議を審議中です。結果は確定していません";
   if (phase.phase === "official") {
@@ -36,11 +36,11 @@ function detailOf(phase) {
 
 // `phase` as the run's JSON has it; null hides the band (no run shown).
 export function renderPhase(phase) {
-  shown = phase && LABELS[phase.phase] ? phase : null;
+  shown = phase && PHASE_LABELS[phase.phase] ? phase : null;
   el.phase.hidden = !shown;
   if (!shown) return;
   el.phase.className = `phase phase-${shown.phase}`;
-  el.phaseLabel.textContent = LABELS[shown.phase];
+  el.phaseLabel.textContent = PHASE_LABELS[shown.phase];
   tickPhase();
 }
 

@@ -7,23 +7,14 @@ import { el } from "./elements.js";
 import { isFollowed } from "./follows.js";
 import { agoText } from "./link_state.js";
 import { renderPhase } from "./phase_banner.js";
+import { raceTitle } from "./race_code.js";
 import { shownRows } from "./row_filter.js";
 import { columnsFor, hasRank, isSecondRun } from "./run_columns.js";
 
-const CATEGORY_NAMES = { AL: "アルペン", CC: "クロスカントリー" };
-const OUT_NAMES = { DNS: "スタート棄権", DNF: "途中棄権", DSQ: "失格" };
+export const OUT_NAMES = { DNS: "スタート棄権", DNF: "途中棄権", DSQ: "失格" };
 const LINK_TEXTS = { live: "ライブ", retry: "再接続中…", wait: "接続中…", offline: "オフライン" };
 const WAITING_FOR_RACES = "レースを待っています…";
 const START_ORDER_TITLE = "2本目スタート順";
-
-// The operator's title when there is one, else "AL2026121501" reads as "アルペン 12/15 第1レース";
-// any other code is shown as it is.
-function raceTitle(code, race) {
-  if (race && typeof race.title === "string" && race.title) return race.title;
-  const m = /^(AL|CC)(\d{4})(\d{2})(\d{2})(\d{2})$/.exec(code);
-  if (!m) return code;
-  return `${CATEGORY_NAMES[m[1]]} ${Number(m[3])}/${Number(m[4])} 第${Number(m[5])}レース`;
-}
 
 function runTitle(run) {
   return `${run}本目`;
@@ -94,6 +85,7 @@ export function renderChooser(choice, orderShown = false) {
   if (view) {
     el.csvLink.href = orderShown ? `${startOrderUrl(view.race)}.csv` : `${runUrl(view)}.csv`;
     el.csvLink.download = orderShown ? `${view.race}-start-order.csv` : `${view.race}-${view.run}.csv`;
+    el.printLink.href = `print/${encodeURIComponent(view.race)}/${view.run}`;
   }
 }
 

@@ -284,8 +284,18 @@ void TstRaceOfficeRoutes::startOrder() {
     QVERIFY(got.body.startsWith("order,bib,run1Rank,run1,started,status,"));
     QCOMPARE(int(rig.ask(Get, order + "?category=X").status), 404);  // no such category
     QCOMPARE(int(rig.ask(Get, "/api/races/AL2099010101/runs/2/start-order").status), 404);
-    // Only run 2 has a start order here.
-    QCOMPARE(int(rig.ask(Get, kRacePath + "/runs/1/start-order").status), 404);
+    // Run 1's is the start list's: empty without one, and no run-1 rank in its rows.
+    got = rig.ask(Get, kRacePath + "/runs/1/start-order");
+    QCOMPARE(int(got.status), 200);
+    QCOMPARE(got.body, QByteArray(R"({"next":null,"notStarting":[],"order":[],"reverse":0})"));
+    QCOMPARE(int(rig.ask(Put, kRacePath + "/start-list", "bib,name\n4,a\n5,b\n").status), 200);
+    got = rig.ask(Get, kRacePath + "/runs/1/start-order");
+    QCOMPARE(got.body,
+             QByteArray(R"({"next":"005","notStarting":[],"order":[)"
+                        R"({"bib":"004","name":"a","order":1,"started":true},)"
+                        R"({"bib":"005","name":"b","order":2,"started":false}],"reverse":0})"));
+    QCOMPARE(int(rig.ask(Get, "/api/races/AL2099010101/runs/1/start-order").status), 404);
+    QCOMPARE(int(rig.ask(Get, kRacePath + "/runs/3/start-order").status), 404);
 }
 
 QTEST_GUILESS_MAIN(TstRaceOfficeRoutes)
