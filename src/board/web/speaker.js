@@ -4,7 +4,7 @@
 // to start, and the operator's note on each racer. It follows the board like the page: a live
 // notice, then a conditional GET. Text from the board is set with textContent only.
 
-import { fetchJson, followBoard, forgetBody, loader, runUrl, startOrderUrl } from "./board_link.js";
+import { fetchJson, followBoard, forgetBody, link, loader, runUrl, startOrderUrl } from "./board_link.js";
 import { boardNow, clockText, elapsedText } from "./clocks.js";
 import { isLeader, lastFinisher, newFinish, finishTexts } from "./finish_flash.js";
 import { PHASE_LABELS, detailOf } from "./phase_banner.js";
@@ -15,7 +15,7 @@ const NEXT_SHOWN = 3;
 const COURSE_SHOWN = 3;
 const NEW_FINISH_MS = 6000;
 const TICK_MS = 100;
-const LINK_TEXTS = { live: "ライブ", retry: "再接続中…", wait: "接続中…" };
+const LINK_TEXTS = { live: "ライブ", retry: "再接続中…", wait: "接続中…", offline: "オフライン" };
 
 const $ = (id) => document.getElementById(id);
 const el = {
@@ -278,15 +278,16 @@ function onNotice(notice) {
   }
 }
 
-function showLink(kind) {
+function showLink() {
+  const kind = link.shown(Date.now()).link;
   el.link.textContent = LINK_TEXTS[kind];
   el.link.className = `sp-link link-${kind}`;
 }
 
 render();
-showLink("wait");
+showLink();
 loadAll();
-followBoard({ refresh: loadAll, onNotice, onLink: showLink });
+followBoard({ refresh: loadAll, onNotice, onLinkChange: showLink, staleAfterMs: link.staleAfterMs });
 setInterval(tick, TICK_MS);
 document.addEventListener("visibilitychange", () => {
   if (!document.hidden) loadAll();
