@@ -287,7 +287,12 @@ function showLink() {
 render();
 showLink();
 loadAll();
-followBoard({ refresh: loadAll, onNotice, onLinkChange: showLink, staleAfterMs: link.staleAfterMs });
+followBoard({
+  refresh: loadAll,
+  onNotice,
+  onLinkChange: showLink,
+  staleAfterMs: link.staleAfterMs,
+});
 setInterval(tick, TICK_MS);
 document.addEventListener("visibilitychange", () => {
   if (!document.hidden) loadAll();
