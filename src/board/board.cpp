@@ -22,6 +22,7 @@ void Board::commit(const std::vector<StoredRequest*>& requests) {
     // been committed just before these and must be applied first.
     const Changes changes = follower_.catchUp();
     if (changes.any()) emit changed(changes);
+    for (const StoredRequest* request : requests) emit taken(*request);
 }
 
 void Board::checkpointNow() {

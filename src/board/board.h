@@ -39,6 +39,9 @@ public:
 
 signals:
     void changed(const Changes& changes);
+    // Each request of this board's own commit, once stored and applied (for the console's
+    // line per report taken).
+    void taken(const StoredRequest& request);
 
 private:
     void checkpointNow();
