@@ -1,6 +1,7 @@
 ; The Windows installer: a per-user install into %LOCALAPPDATA%\Programs\Sokuho that needs no
-; administrator, in Japanese (English where the system speaks English), with the licence page, a
-; Start-menu entry, and an uninstaller registered under the current user.
+; administrator, in Japanese (English where the system speaks English), with the licence page,
+; Start-menu entries for the uploader and the venue's board, and an uninstaller registered under
+; the current user.
 ; scripts/windows/package.sh calls makensis with VERSION, STAGE (the folder `cmake --install` laid
 ; out), FILES (the uninstall list made from that folder), LICENCE (the licence page's text),
 ; ICON, SIZE_KB (the installed size) and OUTFILE.
@@ -13,6 +14,7 @@ RequestExecutionLevel user
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Sokuho"
 !define SHORTCUT "$SMPROGRAMS\速報 (Sokuho).lnk"
+!define BOARD_SHORTCUT "$SMPROGRAMS\速報ボード.lnk"
 !define PUBLISHER "the Sokuho authors"
 
 Name "速報 (Sokuho) ${VERSION}"
@@ -60,7 +62,7 @@ VIAddVersionKey /LANG=${LANG_JAPANESE} "LegalCopyright" "Copyright (c) 2026 ${PU
 Section "-shared"
     SetShellVarContext current
     SetOutPath "$INSTDIR"
-    File /r /x sokuho.exe /x sokuho-sim.exe "${STAGE}/*"
+    File /r /x sokuho.exe /x sokuho-sim.exe /x sokuho-board.exe "${STAGE}/*"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "速報 (Sokuho)"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -88,6 +90,17 @@ Section "-simulator"
     File "${STAGE}/sokuho-sim.exe"
 SectionEnd
 
+; The venue's board: the uploader's default address (http://127.0.0.1/zefa/) reaches it, and the
+; venue's phones read it on the PC's own addresses, port 80. A console program: the entry opens
+; its window (titled 速報ボード by the board), which lists those addresses and each report taken,
+; and closing it stops the board. Writes stay with this PC (and the secret path), as on Linux.
+Section "-board"
+    SetOutPath "$INSTDIR"
+    File "${STAGE}/sokuho-board.exe"
+    CreateDirectory "$SMPROGRAMS"
+    CreateShortCut "${BOARD_SHORTCUT}" "$INSTDIR\sokuho-board.exe" "--listen 0.0.0.0:80"
+SectionEnd
+
 ; The finish page's check box: started as its Start-menu entry starts it, in its own folder.
 Function StartUploader
     SetOutPath "$INSTDIR"
@@ -97,9 +110,10 @@ FunctionEnd
 Section "Uninstall"
     SetShellVarContext current
     Delete "${SHORTCUT}"
+    Delete "${BOARD_SHORTCUT}"
     ; Only what the installer put here and the message file the program writes beside itself: the
     ; folder may have been chosen by hand and hold other things. The settings stay with the timing
-    ; application's folder.
+    ; application's folder, the board's reports in its data folder (%LOCALAPPDATA%\Sokuho\board).
     !include "${FILES}"
     Delete "$INSTDIR\upfaileMG.txt"
     Delete "$INSTDIR\uninstall.exe"

@@ -53,6 +53,7 @@ void Board::commit(const std::vector<StoredRequest*>& requests,
     // Through the store rather than straight into the state: another board's request may have
     // been committed just before these and must be applied first.
     settleAndArm(follower_.catchUp());
+    for (const StoredRequest* request : requests) emit taken(*request);
     emit committed();
 }
 

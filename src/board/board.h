@@ -58,6 +58,9 @@ signals:
     void changed(const Changes& changes);
     // After every commit of this board's own, whether or not it moved the state.
     void committed();
+    // Each request of this board's own commit, once stored and applied (for the console's
+    // line per report taken).
+    void taken(const StoredRequest& request);
 
 private:
     void checkpointNow();

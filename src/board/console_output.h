@@ -17,6 +17,11 @@ void prepareConsole(const QString& title);
 // `text` in the console's encoding.
 QByteArray consoleBytes(const QString& text);
 
+// Before an exit whose reason the person must read: where the console window is the board's own
+// (opened for it by the Start menu, it closes with the program), asks for Enter and waits for it.
+// Elsewhere (a terminal, a service, output to a file or a pipe) returns at once.
+void holdConsoleBeforeExit();
+
 // `text` and a line end on standard output, flushed at once (a service manager's log or the
 // console window shows it as it happens).
 void printConsoleLine(const QString& text);

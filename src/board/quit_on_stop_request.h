@@ -2,7 +2,8 @@
 // A board asked by the system to stop ends its event loop and closes its store as on any other
 // exit, so that every report it answered is in the store and the store is whole. The requests:
 // SIGTERM (a service manager's stop) and SIGINT (Ctrl+C) on Linux; on Windows Ctrl+C and
-// Ctrl+Break, the console window's close, the user's sign-out and the system's shutdown.
+// Ctrl+Break, the console window's close, the user's sign-out, the system's shutdown and a close
+// asked of the program's (hidden) window, as taskkill without /F asks.
 //
 // Windows ends the process once it has told it of a close, a sign-out or a shutdown (when the
 // handler returns, or some seconds later): there the request waits until this object is gone.

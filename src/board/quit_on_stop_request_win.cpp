@@ -26,16 +26,18 @@ struct Shared {
 Shared shared;
 
 // Called on a thread of the system's: hands the quit to the event loop's thread, and when the
-// system ends the process after this request, holds it until the watch is gone.
-void requestStop(bool waitForTheEnd) {
+// system ends the process after this request, holds it until the watch is gone. False when no
+// watch lives (any more).
+bool requestStop(bool waitForTheEnd) {
     std::unique_lock lock(shared.mutex);
-    if (!shared.watching) return;
+    if (!shared.watching) return false;
     if (!shared.quitPosted) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
         shared.quitPosted = true;
     }
     if (waitForTheEnd) shared.over.wait(lock, [] { return !shared.watching; });
+    return true;
 }
 
 // Ctrl+C and Ctrl+Break leave the process running: the event loop ends it. After the others
@@ -57,6 +59,11 @@ LRESULT CALLBACK onWindowMessage(HWND window, UINT message, WPARAM wParam, LPARA
             return TRUE;  // nothing to ask: the store is whole after every answered report
         case WM_ENDSESSION:
             if (wParam) requestStop(true);
+            return 0;
+        case WM_CLOSE:
+            // Another program asking the board to close (taskkill without /F): a stop request.
+            // Once the watch is gone, the close is its own, ending the window.
+            if (!requestStop(false)) DestroyWindow(window);
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);

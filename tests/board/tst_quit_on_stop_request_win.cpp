@@ -19,6 +19,7 @@ class TstQuitOnStopRequest : public QObject {
 private slots:
     void ctrlBreakEndsTheEventLoop();
     void theEndOfSessionWaitsForTheStoreToClose();
+    void aCloseAskedOfTheWindowEndsTheEventLoop();
 };
 
 namespace {
@@ -97,6 +98,21 @@ void TstQuitOnStopRequest::theEndOfSessionWaitsForTheStoreToClose() {
     QVERIFY(quit);
     QVERIFY2(!answeredBeforeTheClose, "the end of session was let go before the store closed");
     QVERIFY(answered);
+}
+
+void TstQuitOnStopRequest::aCloseAskedOfTheWindowEndsTheEventLoop() {
+    if (!topLevelWindowsCanBeMade()) QSKIP("no top-level windows here (Wine without a display)");
+    {
+        QuitOnStopRequest watch;
+        const HWND window = watchWindow();
+        QVERIFY(window != nullptr);
+        // As taskkill without /F asks a program to close.
+        QTimer::singleShot(0, [window] { PostMessageW(window, WM_CLOSE, 0, 0); });
+        QVERIFY(eventLoopQuits());
+        QVERIFY2(IsWindow(window), "the close took the window while the watch lives");
+    }
+    // The watch's own close, on its way out, ended the window with it.
+    QVERIFY(watchWindow() == nullptr);
 }
 
 QTEST_GUILESS_MAIN(TstQuitOnStopRequest)

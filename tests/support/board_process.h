@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <string>
 
+#include "support/stop_request.h"
+
 namespace sokuho::test {
 
 class BoardProcess {
@@ -54,7 +56,10 @@ public:
             }
         }
         firstOutput_ = out;
-        if (port_ == 0) failure = QString::fromLocal8Bit(out + process_.readAllStandardError());
+        // The board writes UTF-8 on both systems (a Windows console is switched to it).
+        if (port_ == 0)
+            failure = QString::fromUtf8(out + process_.readAllStandardOutput() +
+                                        process_.readAllStandardError());
         return port_ != 0;
     }
 
@@ -64,16 +69,20 @@ public:
         process_.kill();
         process_.waitForFinished(10'000);
     }
-    // SIGTERM; the exit code, or -1 when it did not end in time.
+    // SIGTERM (where canRequestStop()); the exit code, or -1 when it did not end in time.
     int terminate() {
-        process_.terminate();
+        requestStop(process_);
         if (!process_.waitForFinished(10'000)) return -1;
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
     void stop() {
         if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(10'000)) kill();
+            if (!canRequestStop()) {
+                kill();
+            } else {
+                requestStop(process_);
+                if (!process_.waitForFinished(10'000)) kill();
+            }
         }
         port_ = 0;
     }

@@ -10,14 +10,21 @@
 #   4. the installed window, driven with the keyboard and the mouse as an operator would: the log
 #      chosen in the file dialog, the start button, until the board holds every line;
 #   5. manual reports and text messages from the window's pages;
-#   6. the window closed from its menu; the settings file it wrote; then the silent uninstall.
+#   6. the window closed from its menu; the settings file it wrote;
+#   7. the installed board started as its Start-menu entry starts it (on 127.0.0.1 here), with
+#      its data in its default folder: bad starts beside it refused with the console's Japanese
+#      reason and the exit codes of Linux; the installed window with no settings file delivers a
+#      second race to it with no setting changed; the board's console shows a line per report;
+#      its page in headless Chromium on Linux at a phone's width; the board asked to close ends
+#      with its store closed; then the silent uninstall.
 # The Linux build's window then goes through the same steps on the same display, and the requests
 # of step 5 and the settings files of step 6 are compared between the two.
 #   tests/windows/installed_e2e.sh SETUP_EXE LINUX_BUILD_DIR
-# As root on Debian 12 with Wine 8, Xvfb, openbox, xdotool, ImageMagick and python3. Exits non-zero
-# with the reason at the first failure; every wait has a limit; everything it started is ended on
-# the way out. Traffic stays on 127.0.0.1. The temporary folder is kept after a failure (with a
-# screenshot of the display), and removed after a pass.
+# As root on Debian 12 with Wine 8, Xvfb, openbox, xdotool, ImageMagick, python3, and Debian's
+# Chromium with Selenium (as the web tests). Exits non-zero with the reason at the first failure;
+# every wait has a limit; everything it started is ended on the way out. Traffic stays on
+# 127.0.0.1. The temporary folder is kept after a failure (with a screenshot of the display), and
+# removed after a pass.
 set -euo pipefail
 if [ $# -ne 2 ] || [ ! -f "$1" ] || [ ! -d "$2" ]; then
     echo "usage: $0 SETUP_EXE LINUX_BUILD_DIR" >&2
@@ -34,7 +41,8 @@ board_exe=$linux_build/sokuho-board
 for f in "$board_exe" "$linux_build/sokuho" "$linux_build/sokuho-sim"; do
     [ -x "$f" ] || { echo "installed_e2e: $f is missing: build the Linux programs first" >&2; exit 2; }
 done
-for tool in wine wineboot wineserver winepath Xvfb openbox xdotool xprop xwininfo import iconv python3; do
+for tool in wine wineboot wineserver winepath Xvfb openbox xdotool xprop xwininfo import iconv python3 \
+    flock chromium chromedriver; do
     command -v "$tool" >/dev/null || { echo "installed_e2e: $tool is missing" >&2; exit 2; }
 done
 
@@ -51,9 +59,9 @@ fresh_prefix
 say "fresh Wine prefix made"
 
 silent_install "$setup"
-for f in sokuho.exe sokuho-sim.exe uninstall.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll \
-    platforms/qwindows.dll tls/qschannelbackend.dll translations/qtbase_ja.qm LICENSE.txt \
-    THIRD-PARTY-NOTICES.txt LGPL-3.0.txt; do
+for f in sokuho.exe sokuho-sim.exe sokuho-board.exe uninstall.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
+    Qt6Network.dll Qt6Sql.dll platforms/qwindows.dll tls/qschannelbackend.dll sqldrivers/qsqlite.dll \
+    translations/qtbase_ja.qm LICENSE.txt THIRD-PARTY-NOTICES.txt LGPL-3.0.txt; do
     [ -f "$install_dir/$f" ] || fail "the install has no $f in $install_dir"
 done
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sokuho'
@@ -274,6 +282,125 @@ drive() {
 # Started as its Start-menu entry starts it: from the installation folder.
 drive windows sokuho.exe "$log_win" "$install_dir" env HOME="$tmp/home" wine "$win_dir\\sokuho.exe"
 cp "$WINEPREFIX/drive_c/ZEFA Apli/Alpine/Pravelon.ini" "$tmp/Pravelon-windows.ini"
+
+# ---- 7. the installed board, and the installed uploader with no settings file --------------------
+# As a new user meets them: 速報ボード from the Start menu, then the uploader as installed, with
+# no settings file, whose default http://127.0.0.1/zefa/ is the board's port 80. The entry starts
+# the board on every address; here it listens on 127.0.0.1 only (the run sends from loopback
+# alone). Port 80 is one per machine: runs of this script take turns at it.
+menu_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+[ -f "$menu_dir/速報ボード.lnk" ] || fail "the install has no Start-menu entry 速報ボード"
+tr -d '\000' <"$menu_dir/速報ボード.lnk" | grep -aq -- '--listen 0.0.0.0:80' ||
+    fail "the entry 速報ボード does not start the board on every address, port 80"
+exec {port80}>"${TMPDIR:-/tmp}/sokuho-port-80.lock"
+flock -w 900 "$port80" || fail "port 80 stayed with another run of this script"
+venue=http://127.0.0.1:80
+venue_data=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Sokuho/board
+started_ms=$(date +%s%3N)
+spawn venue wine_home wine "$install_dir/sokuho-board.exe" --listen 127.0.0.1:80
+venue_pid=$!
+wait_until 60 "the installed board did not start (see $tmp/venue.log)" grep -q '^受け取った報告:' "$tmp/venue.log"
+say "the installed board serves $venue after $(($(date +%s%3N) - started_ms)) ms, its data in" \
+    "%LOCALAPPDATA%\\Sokuho\\board; it says: $(grep -a -m1 'アップローダーの送信先' "$tmp/venue.log" | tr -d '\r')"
+[ -f "$venue_data/board.sqlite" ] || fail "the installed board keeps no store in $venue_data"
+
+# Bad starts beside it: what the console says, the exit codes of Linux, nothing of the store
+# touched.
+store_state() { (cd "$venue_data" && stat -c '%n %s %Y' board.sqlite* | sort); }
+before=$(store_state)
+bad_start() {
+    local code=$1 told=$2 rc=0
+    shift 2
+    wine_home timeout 60 wine "$install_dir/sokuho-board.exe" "$@" >"$tmp/bad.log" 2>&1 || rc=$?
+    [ "$rc" -eq "$code" ] || fail "sokuho-board.exe $* ended with $rc, not $code: $(tr -d '\r' <"$tmp/bad.log")"
+    grep -aq "$told" "$tmp/bad.log" || fail "sokuho-board.exe $* did not say $told: $(tr -d '\r' <"$tmp/bad.log")"
+    say "sokuho-board.exe $*: exit $rc, \"$(grep -a -m1 "$told" "$tmp/bad.log" | tr -d '\r')\""
+}
+bad_start 2 '別の速報ボード' --listen 127.0.0.1:0
+bad_start 3 'ポート 80 はほかのプログラムが使っているため' --listen 127.0.0.1:80 --data 'C:\venue-other'
+[ ! -e "$WINEPREFIX/drive_c/venue-other/board.sqlite" ] || fail "a board refused its port made a store"
+: >"$WINEPREFIX/drive_c/a-file"
+bad_start 2 '書き込めないため' --listen 127.0.0.1:0 --data 'C:\a-file\board'
+[ "$(store_state)" = "$before" ] || fail "a refused board touched the store: $before / $(store_state)"
+
+# A race in today's day folder with the simulator's defaults: its log's URLs name
+# http://127.0.0.1/zefa/, as the timing application's do with its own defaults.
+wine_home timeout 120 wine "$install_dir/sokuho-sim.exe" --category AL --racers 3 --seed 11 --fast \
+    >"$tmp/venue-sim.out" 2>&1 || fail "the installed sokuho-sim.exe failed: $(cat "$tmp/venue-sim.out")"
+venue_log_win=$(head -n 1 "$tmp/venue-sim.out" | tr -d '\r')
+venue_log_unix=$(wine_home winepath -u "$venue_log_win" 2>/dev/null)
+venue_race=$(grep -ao 'tcode=.\{12\}' "$venue_log_unix" | head -n 1 | cut -c7-)
+venue_lines=$(grep -c . "$venue_log_unix")
+grep -aq '^http://127\.0\.0\.1/zefa/' "$venue_log_unix" || fail "the simulator's log does not name http://127.0.0.1/zefa/"
+
+# No settings file: the window starts with its defaults.
+rm -f "$WINEPREFIX/drive_c/ZEFA Apli/Alpine/Pravelon.ini"
+after_id=$(python3 "$here/e2e_checks.py" feed-top "$venue")
+spawn_in "$install_dir" window-venue env HOME="$tmp/home" wine "$win_dir\\sokuho.exe"
+venue_window=$!
+main=""
+find_venue_main() {
+    local w
+    for w in $(visible sokuho.exe); do
+        if xdotool getwindowname "$w" 2>/dev/null | grep -q 'V1\.033'; then main=$w; return 0; fi
+    done
+    return 1
+}
+wait_until 60 "the window with no settings file did not open" find_venue_main
+xdotool mousemove --window "$main" 200 65 click --repeat 2 --delay 100 1
+wait_until 20 "no file dialog after a double click on the file field" has_dialog sokuho.exe "$main"
+sleep 0.5
+press_text "$venue_log_win"
+xdotool key Return
+wait_until 20 "the file dialog did not take $venue_log_win" no_dialog sokuho.exe "$main"
+xdotool key --delay 200 shift+Tab Return
+# With no settings the log's last line waits for a line to follow it (it may still be being
+# written; [Follow] SendLastLineAfter would release it): every line but the last.
+grep -a . "$venue_log_unix" | head -n -1 >"$tmp/venue-sent.txt"
+venue_sent=$((venue_lines - 1))
+python3 "$here/e2e_checks.py" wait-board "$venue" "$tmp/venue-sent.txt" "$after_id" $((venue_lines * 2 + 30)) ||
+    fail "the window with no settings file did not deliver the log to the installed board"
+sleep 2.5
+# A manual report goes to the window's own base URL, the default one.
+top=$(python3 "$here/e2e_checks.py" feed-top "$venue")
+menu 2
+xdotool key --delay 120 7 Return Return
+has_new_report() { [ "$(python3 "$here/e2e_checks.py" feed-top "$venue")" -gt "$top" ]; }
+wait_until 20 "the next starter typed in the window did not reach the installed board" has_new_report
+sleep 0.5
+no_dialog sokuho.exe "$main" || fail "a box opened after the manual report"
+xdotool key alt
+sleep 0.3
+xdotool key --delay 200 Return Down Return
+wait_until 30 "the window with no settings file did not close from its menu" eval "! kill -0 $venue_window 2>/dev/null"
+iconv -f CP932 -t UTF-8 "$WINEPREFIX/drive_c/ZEFA Apli/Alpine/Pravelon.ini" | grep -q '^TargetURL=http://127\.0\.0\.1/zefa/' ||
+    fail "the window wrote another TargetURL than its default"
+taken=$(sed -n '/^受け取った報告:/,$p' "$tmp/venue.log" | grep -ac '^[0-9][0-9]:[0-9][0-9]:[0-9][0-9] ')
+[ "$taken" -eq $((venue_sent + 1)) ] ||
+    fail "the board's console shows $taken reports taken, not the $((venue_sent + 1)) sent"
+say "the installed window with no settings file delivered race $venue_race ($venue_sent lines and a" \
+    "manual report) to the installed board; its console shows one line per report, the last:" \
+    "$(grep -a '^[0-9][0-9]:[0-9][0-9]:' "$tmp/venue.log" | tail -n 1 | tr -d '\r')"
+
+# The page the Windows board serves, in Chromium on Linux at a phone's width.
+/usr/bin/python3 "$here/venue_page.py" "$venue" "$venue_race" "$tmp/venue-phone.png" ||
+    fail "the installed board's page does not show the race"
+# E2E_PICTURES=DIR keeps the page's picture.
+[ -z "${E2E_PICTURES:-}" ] || cp "$tmp/venue-phone.png" "$E2E_PICTURES/board-windows-phone.png"
+
+# Asked to close, as taskkill without /F asks (a console window's close is the console's own
+# event, and this board's output goes to a file): it ends well, its store closed (the
+# write-ahead log folded in).
+wine_home timeout 60 wine taskkill /IM sokuho-board.exe >"$tmp/taskkill.log" 2>&1 ||
+    fail "taskkill failed: $(tr -d '\r' <"$tmp/taskkill.log")"
+wait_until 30 "the installed board did not end when asked to close" eval "! kill -0 $venue_pid 2>/dev/null"
+venue_rc=0
+wait "$venue_pid" || venue_rc=$?
+[ "$venue_rc" -eq 0 ] || fail "the installed board ended with $venue_rc when asked to close"
+[ ! -e "$venue_data/board.sqlite-wal" ] || fail "the installed board ended without closing its store"
+exec {port80}>&-
+say "the installed board ended when asked to close, its store closed"
+
 # The silent uninstall after a day's use: the settings stay in the timing application's folder;
 # whatever the program left beside itself is named.
 wine_home timeout 120 wine "$install_dir/uninstall.exe" /S >"$tmp/uninstall.log" 2>&1 ||

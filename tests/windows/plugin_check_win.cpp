@@ -31,6 +31,7 @@ const Need kNeeds[] = {
     {"platforms", "windows", "every window (Qt's platform on Windows)"},
     {"styles", "windowsvista", "every window (Qt's default style on Windows)"},
     {"tls", "schannel", "every https send (QSslSocket's backend on Windows)"},
+    {"sqldrivers", "qsqlite", "the board's store (Qt SQL's SQLite driver)"},
 };
 
 void say(const QString& text) {

@@ -1,21 +1,21 @@
 // sokuho-board: the results board. Takes what the uploader sends, keeps it, and shows the live
 // results on a web page.
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSocketNotifier>
-#include <csignal>
-#include <cstdio>
+#include <QSqlDatabase>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "board/board.h"
 #include "board/board_log.h"
 #include "board/board_store.h"
+#include "board/console_greeting.h"
+#include "board/console_output.h"
+#include "board/data_folder_lock.h"
 #include "board/http/board_options.h"
 #include "board/http/board_server.h"
 #include "board/http/bounded_tcp_server.h"
@@ -24,6 +24,8 @@
 #include "board/http/race_admin.h"
 #include "board/http/relay.h"
 #include "board/http/tls_identity.h"
+#include "board/http/venue_addresses.h"
+#include "board/quit_on_stop_request.h"
 #include "board/race_entries.h"
 #include "board/race_title.h"
 #include "platform/error.h"
@@ -37,13 +39,6 @@ namespace {
 constexpr int kBadStart = 2;
 constexpr int kCannotListen = 3;
 
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto n = ::write(signalPipe[1], &byte, 1);
-}
-
 std::unique_ptr<BoardStore> openStore(const BoardOptions& options) {
     if (!options.database) return std::make_unique<BoardStore>(options.dataDir);
     QString password;
@@ -55,8 +50,11 @@ std::unique_ptr<BoardStore> openStore(const BoardOptions& options) {
 }
 
 void printLine(const QString& text) {
-    std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stdout);
+    printConsoleLine(text);
+}
+
+void printLines(const QStringList& lines) {
+    for (const QString& line : lines) printConsoleLine(line);
 }
 
 void logError(const QString& text) {
@@ -113,19 +111,36 @@ int importEntries(const BoardOptions& options) {
     return 0;
 }
 
-}  // namespace
+// The address the board's own PC opens it on: loopback when it listens on every address.
+QHostAddress addressOnThisPc(const QHostAddress& listening) {
+    if (listening == QHostAddress::Any || listening == QHostAddress::AnyIPv4)
+        return QHostAddress(QHostAddress::LocalHost);
+    if (listening == QHostAddress::AnyIPv6) return QHostAddress(QHostAddress::LocalHostIPv6);
+    return listening;
+}
 
-int main(int argc, char* argv[]) {
-    // Qt's own event loop rather than GLib's: GLib keeps socket notifiers in a list, and each
-    // write to a viewer turns its notifier on and off, so one notice to 2,000 viewers cost the
-    // board some 100 ms of CPU and every report waited behind it. Qt's loop keeps them in a hash.
-    qputenv("QT_NO_GLIB", "1");
-    // The log's lines read as the program's own on stderr, where a service manager keeps them.
-    qSetMessagePattern(QStringLiteral("sokuho-board: %{message}"));
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("sokuho-board"));
+GreetingFacts greetingFacts(const BoardOptions& options, quint16 port, bool tls,
+                            const QString& dataFolder) {
+    const QHostAddress here = addressOnThisPc(options.address);
+    const QString onThisPc = pageAddress(hostName(here), port, tls);
+    GreetingFacts facts;
+    facts.phonePages = phonePageAddresses(venueAddresses(options.address), port, tls);
+    facts.servesThisPcOnly = options.address.isLoopback();
+    facts.pageOnThisPc = onThisPc;
+    facts.operatorPage = onThisPc + QStringLiteral("admin");
+    // The uploader on this PC writes from loopback, which needs no secret; from an address of
+    // the network it needs the secret's path, which the console never shows.
+    facts.uploaderBaseUrl =
+        here.isLoopback() || !options.ingestSecret
+            ? onThisPc + QString::fromLatin1(options.prefix.mid(1))
+            : QStringLiteral("sokuho-board --show-uploader-url で表示します（秘密のパスつき）");
+    facts.dataFolder = QDir::toNativeSeparators(dataFolder);
+    return facts;
+}
 
-    const auto parsed = parseBoardOptions(app.arguments().mid(1));
+// Everything after the console's set-up; the exit code.
+int runBoard(const QStringList& arguments) {
+    const auto parsed = parseBoardOptions(arguments);
     if (const auto* e = std::get_if<OptionsError>(&parsed)) {
         if (!e->help) {
             logError(e->text);
@@ -144,6 +159,14 @@ int main(int argc, char* argv[]) {
             return kBadStart;
         }
     }
+    // PostgreSQL is the store of boards on Linux servers; a build without Qt's driver for it
+    // (the Windows one) says so rather than failing at the first connection.
+    if (options.database && !QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        logError(
+            QStringLiteral("--database: this build has no PostgreSQL driver (Qt's QPSQL); "
+                           "without --database the board keeps its reports in SQLite"));
+        return kBadStart;
+    }
     if (!options.race.isEmpty()) {
         try {
             return importEntries(options);
@@ -153,17 +176,15 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    // SIGTERM and SIGINT end the event loop, so the store is closed as on any other exit.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return kBadStart;
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app,
-                     [] { QCoreApplication::quit(); });
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    // A stop request (SIGTERM, Ctrl+C, the console window's close, the system's shutdown) ends
+    // the event loop, so the store is closed as on any other exit; the watch outlives the board.
+    std::optional<QuitOnStopRequest> stopRequests;
+    try {
+        stopRequests.emplace();
+    } catch (const Error& e) {
+        logError(e.text());
+        return kBadStart;
+    }
 
     try {
         BoardServerConfig config;
@@ -173,39 +194,61 @@ int main(int argc, char* argv[]) {
         config.tls = !options.tlsCertificate.isEmpty();
         config.limits.idleTimeoutMs = options.idleTimeoutMs;
         config.heartbeatMs = options.heartbeatMs;
+
+        // A SQLite store is one board's: a second one on the same folder is refused before it
+        // touches anything there.
+        std::optional<DataFolderLock> folderLock;
+        if (!options.database) {
+            try {
+                if (!QDir().mkpath(options.dataDir))
+                    throw Error(QStringLiteral("cannot make %1").arg(options.dataDir));
+                folderLock.emplace(options.dataDir);
+            } catch (const DataFolderTaken& e) {
+                logError(e.text());
+                printLines(secondBoardLines(QDir::toNativeSeparators(e.folder()), e.holder()));
+                return kBadStart;
+            } catch (const Error& e) {
+                logError(e.text());
+                printLines(dataFolderUnwritableLines(QDir::toNativeSeparators(options.dataDir)));
+                return kBadStart;
+            }
+        }
         if (options.ingestSecret) config.token = loadOrCreateIngestToken(options.dataDir);
 
-        Board board(openStore(options));
-        std::unique_ptr<Relay> relay;
-        if (options.relay) {
-            relay = std::make_unique<Relay>(board, *options.relay);
-            QObject::connect(relay.get(), &Relay::stateChanged, &app, &printLine);
-            config.relayStatus = [&relay] { return relay->status(); };
-        }
         const long long files = raiseOpenFileLimit();
-
         const ConnectionBudget budget = budgetWithin(files);
         const QSslConfiguration tls = config.tls
                                           ? loadTlsIdentity(options.tlsCertificate, options.tlsKey)
                                           : QSslConfiguration();
-        auto* listener = new BoundedTcpServer(budget, config.limits);
+        auto listener = std::make_unique<BoundedTcpServer>(budget, config.limits);
         // Viewers come back all at once after a network blip or a restart; the default queue
         // of 50 connections waiting to be accepted dropped the rest for the kernel to retry
         // seconds later.
         listener->setListenBacklogSize(4096);
         if (config.tls) listener->setTls(tls);
+        // Listening before the store is opened: a port that is taken leaves the store as it was.
         if (!listener->listen(options.address, options.port)) {
             logError(QStringLiteral("cannot listen on %1: %2")
                          .arg(hostName(options.address) + QLatin1Char(':') +
                                   QString::number(options.port),
                               listener->errorString()));
-            delete listener;
+            if (listener->serverError() == QAbstractSocket::AddressInUseError)
+                printLines(portTakenLines(hostName(options.address), options.port, options.prefix));
             return kCannotListen;
         }
-        BoardServer server(board, config);
-        server.serveOn(listener);  // the HTTP server takes it over
 
-        const QString origin = httpOrigin(options.address, listener->serverPort(), config.tls);
+        Board board(openStore(options));
+        std::unique_ptr<Relay> relay;
+        if (options.relay) {
+            relay = std::make_unique<Relay>(board, *options.relay);
+            QObject::connect(relay.get(), &Relay::stateChanged, relay.get(), &printLine);
+            config.relayStatus = [&relay] { return relay->status(); };
+        }
+        BoardServer server(board, config);
+        const quint16 port = listener->serverPort();
+        server.serveOn(listener.release());  // the HTTP server takes it over
+
+        const QString origin = httpOrigin(options.address, port, config.tls);
         printLine(QStringLiteral("listening on %1/").arg(origin));
         // Where the secret is, never the secret: what the board prints may end up in a journal
         // that others read.
@@ -215,7 +258,9 @@ int main(int argc, char* argv[]) {
                           .arg(QDir(options.dataDir)
                                    .filePath(QString::fromLatin1(kIngestSecretFileName))));
         }
-        printLine(QStringLiteral("reports kept in %1").arg(board.store().path()));
+        printLine(QStringLiteral("reports kept in %1")
+                      .arg(options.database ? board.store().path()
+                                            : QDir::toNativeSeparators(board.store().path())));
         if (relay) printLine(QStringLiteral("relaying to %1").arg(relay->shownAddress()));
         printLine(
             QStringLiteral("open files: %1; connections: up to %2 from this machine, %3 "
@@ -224,9 +269,37 @@ int main(int argc, char* argv[]) {
                 .arg(budget.loopback)
                 .arg(budget.remoteTotal)
                 .arg(budget.perRemoteAddress));
-        return app.exec();
+        // For the person at the console (the Start-menu entry's window on Windows): where to
+        // look, then one line per report taken.
+        printLines(greetingLines(greetingFacts(
+            options, port, config.tls,
+            options.database ? board.store().path() : QDir(options.dataDir).absolutePath())));
+        QObject::connect(&board, &Board::taken, [](const StoredRequest& request) {
+            if (!scriptNamed(request.script)) return;  // the operator's, not the uploader's
+            printLine(reportTakenLine(QDateTime::fromMSecsSinceEpoch(request.receivedMs).time(),
+                                      interpret(request)));
+        });
+        return QCoreApplication::exec();
     } catch (const Error& e) {
         logError(e.text());
         return kBadStart;
     }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Qt's own event loop rather than GLib's: GLib keeps socket notifiers in a list, and each
+    // write to a viewer turns its notifier on and off, so one notice to 2,000 viewers cost the
+    // board some 100 ms of CPU and every report waited behind it. Qt's loop keeps them in a hash.
+    qputenv("QT_NO_GLIB", "1");
+    // The log's lines read as the program's own on stderr, where a service manager keeps them.
+    qSetMessagePattern(QStringLiteral("sokuho-board: %{message}"));
+    prepareConsole(QStringLiteral("速報ボード"));
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sokuho-board"));
+    const int code = runBoard(QCoreApplication::arguments().mid(1));
+    // A window that closed with the program would take the reason with it.
+    if (code != 0) holdConsoleBeforeExit();
+    return code;
 }

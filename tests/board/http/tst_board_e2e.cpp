@@ -2,19 +2,22 @@
 // a race arrives whole and in order, the limits refuse and keep nothing, a board killed hard
 // shows every report it had answered, the secret path, the live notices, the start and the end.
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QWebSocket>
 #include <QtTest>
 
+#include "board/private_file_rights.h"
 #include "messages/text_messages.h"
 #include "platform/cp932_text.h"
 #include "platform/error.h"
 #include "reports/report_urls.h"
 #include "support/board_process.h"
+#include "support/live_client.h"
 #include "support/loopback_http_server.h"
 #include "support/race_script.h"
 #include "transport/http_navigator.h"
@@ -85,7 +88,8 @@ private slots:
     void withASecretIngestIsTakenUnderItsPathOnly();
     void conditionalGetsAnswer304();
     void liveNoticeFollowsAReport();
-    void aTakenPortEndsWithCode3();
+    void aBadStartSaysWhyAndTouchesNoStore_data();
+    void aBadStartSaysWhyAndTouchesNoStore();
     void sigtermEndsCleanly();
 
 private:
@@ -225,10 +229,10 @@ void TstBoardE2e::withASecretIngestIsTakenUnderItsPathOnly() {
     board_->stop();
     QVERIFY2(board_->start({"--ingest-secret"}), qPrintable(board_->failure));
     const QString tokenFile = dir_->filePath(QStringLiteral("data/ingest-secret"));
-    QCOMPARE(QFile::permissions(tokenFile) & ~(QFile::ReadUser | QFile::WriteUser),
-             QFile::ReadOwner | QFile::WriteOwner);
     QFile file(tokenFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
+    // Nobody but its owner may read it, by the rule the board applies to its own secrets.
+    QCOMPARE(board::othersRightsMending(file), QString());
     const std::string token = file.readAll().trimmed().toStdString();
     QCOMPARE(token.size(), size_t(32));
     // What the board prints (a service manager keeps it in its journal) says where the secret
@@ -292,34 +296,78 @@ void TstBoardE2e::conditionalGetsAnswer304() {
 }
 
 void TstBoardE2e::liveNoticeFollowsAReport() {
-    QWebSocket socket;
-    QSignalSpy connected(&socket, &QWebSocket::connected);
-    QSignalSpy notices(&socket, &QWebSocket::textMessageReceived);
-    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/live").arg(board_->port())));
-    QVERIFY(connected.wait(10'000));
+    test::LiveClient live;
+    QVERIFY(live.open(board_->port()));
     navigator_.navigate(test::reportUrl(board_->base(), "fin 1 7 1:00.00"));
-    QVERIFY(notices.count() > 0 || notices.wait(10'000));
-    const QJsonObject notice =
-        QJsonDocument::fromJson(notices.at(0).at(0).toString().toUtf8()).object();
+    QVERIFY(live.waitForTexts());
+    const QJsonObject notice = QJsonDocument::fromJson(live.texts.at(0).toUtf8()).object();
     QCOMPARE(notice.value("topic").toString(), QStringLiteral("run"));
     QCOMPARE(notice.value("race").toString(), QStringLiteral("AL2026121501"));
     QCOMPARE(notice.value("run").toInt(), 1);
     QCOMPARE(notice.value("version").toInt(), 1);
 }
 
-void TstBoardE2e::aTakenPortEndsWithCode3() {
-    BoardProcess second(dir_->filePath(QStringLiteral("other")));
-    second.setListen(QStringLiteral("127.0.0.1:%1").arg(board_->port()));
+namespace {
+
+// The files of a folder with their sizes and times, to see that nothing there was touched.
+QStringList folderState(const QString& folder) {
+    QStringList state;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        state << QStringLiteral("%1 %2 %3")
+                     .arg(f.fileName())
+                     .arg(f.size())
+                     .arg(f.lastModified().toMSecsSinceEpoch());
+    return state;
+}
+
+}  // namespace
+
+void TstBoardE2e::aBadStartSaysWhyAndTouchesNoStore_data() {
+    QTest::addColumn<bool>("takenPort");
+    QTest::addColumn<QString>("folder");  // under the test's folder; "data" is the board's own
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("told");  // for the person at the console
+    QTest::newRow("a taken port") << true << "other" << 3 << "cannot listen on 127.0.0.1:"
+                                  << "はほかのプログラムが使っているため";
+    QTest::newRow("a second board on the same folder")
+        << false << "data" << 2 << "another board (process "
+        << "別の速報ボード（プロセス ";
+    QTest::newRow("a data folder that cannot be made")
+        << false << "a-file/data" << 2 << "cannot make "
+        << "に書き込めないため";
+}
+
+void TstBoardE2e::aBadStartSaysWhyAndTouchesNoStore() {
+    QFETCH(bool, takenPort);
+    QFETCH(QString, folder);
+    QFETCH(int, exitCode);
+    QFETCH(QString, logged);
+    QFETCH(QString, told);
+    QFile aFile(dir_->filePath(QStringLiteral("a-file")));
+    QVERIFY(aFile.open(QIODevice::WriteOnly));
+    aFile.close();
+    const QString dataDir = dir_->filePath(folder);
+    const QStringList before = folderState(dataDir);
+
+    BoardProcess second(dataDir);
+    if (takenPort) second.setListen(QStringLiteral("127.0.0.1:%1").arg(board_->port()));
     QVERIFY(!second.start());
     QVERIFY(second.process().state() == QProcess::NotRunning ||
             second.process().waitForFinished(10'000));
-    QCOMPARE(second.process().exitCode(), 3);
-    QVERIFY2(second.failure.contains(
-                 QStringLiteral("cannot listen on 127.0.0.1:%1").arg(board_->port())),
-             qPrintable(second.failure));
+    QCOMPARE(second.process().exitCode(), exitCode);
+    QVERIFY2(second.failure.contains(logged), qPrintable(second.failure));
+    QVERIFY2(second.failure.contains(told), qPrintable(second.failure));
+    QCOMPARE(folderState(dataDir), before);  // the serving board's files too
+    if (folder != QLatin1String("data"))
+        QVERIFY(!QFile::exists(QDir(dataDir).filePath(QStringLiteral("board.sqlite"))));
 }
 
 void TstBoardE2e::sigtermEndsCleanly() {
+    if (!test::canRequestStop())
+        QSKIP(
+            "no stop request reaches a test's child here (tst_quit_on_stop_request_win has "
+            "the Windows ones)");
     navigator_.navigate(test::reportUrl(board_->base(), "next 1 1"));
     QCOMPARE(board_->terminate(), 0);
     // A clean end folds the write-ahead log into the database.

@@ -5,8 +5,6 @@
 // connections closed, a client that never reads kept small, and the uploader's report taken
 // while the connections from this machine are all held by idle sockets.
 
-#include <sys/resource.h>
-
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
@@ -15,7 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "board/http/open_file_limit.h"
 #include "support/board_process.h"
+#include "support/process_memory.h"
 #include "support/race_script.h"
 #include "transport/http_navigator.h"
 
@@ -94,10 +94,7 @@ private:
 
 void TstBoardFraming::initTestCase() {
     // As many sockets as the board may be made to hold from this machine, and some more.
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
+    sokuho::board::raiseOpenFileLimit();
 
     dir_ = std::make_unique<QTemporaryDir>();
     board_ = std::make_unique<BoardProcess>(dir_->filePath(QStringLiteral("data")));
@@ -346,22 +343,15 @@ void TstBoardFraming::anIdleConnectionIsClosed() {
     QVERIFY(e.closed);
 }
 
-namespace {
-
-qint64 residentKiB(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-}  // namespace
-
 void TstBoardFraming::aClientThatNeverReadsStaysSmall() {
     // A feed of some size, so that each answer is worth something.
     for (int i = 1; i <= 200; ++i)
         navigator_.navigate(test::reportUrl(board_->base(), QStringLiteral("next 1 %1").arg(i)));
+
+    // What the board holds before the flood: under Wine the process carries Wine's own tens of
+    // MiB, so the bound is on what the flood adds.
+    const qint64 before = test::residentKiB(board_->process().processId());
+    QVERIFY(before > 0);
 
     // 50 clients, each sending thousands of pipelined requests for the feed and reading nothing.
     QByteArray many;
@@ -379,14 +369,14 @@ void TstBoardFraming::aClientThatNeverReadsStaysSmall() {
     // Until every client has been dropped, or 20 s; meanwhile the board's size is watched.
     while (clock.elapsed() < 20'000) {
         QTest::qWait(200);
-        most = std::max(most, residentKiB(board_->process().processId()));
+        most = std::max(most, test::residentKiB(board_->process().processId()));
         const bool anyLeft = std::any_of(clients.begin(), clients.end(), [](const auto& s) {
             return s->state() == QAbstractSocket::ConnectedState;
         });
         if (!anyLeft) break;
     }
-    qInfo("most resident: %lld KiB", most);
-    QVERIFY2(most > 0 && most < 100 * 1024, qPrintable(QString::number(most)));
+    qInfo("resident: %lld KiB before, at most %lld KiB during", before, most);
+    QVERIFY2(most > 0 && most - before < 100 * 1024, qPrintable(QString::number(most)));
     clients.clear();
     // And still serving.
     int status = 0;

@@ -11,11 +11,11 @@
 #include <QSslCipher>
 #include <QSslSocket>
 #include <QTemporaryDir>
-#include <QWebSocket>
 #include <QtTest>
 #include <memory>
 
 #include "support/board_process.h"
+#include "support/live_client.h"
 #include "support/race_script.h"
 #include "support/temp_tls_certificates.h"
 
@@ -87,18 +87,15 @@ void TstBoardTls::apiReportsAndLiveNoticesOverTls() {
     QCOMPARE(get(origin + "/", &body), 200);
     QVERIFY(body.contains("<html"));
 
-    QWebSocket live;
-    live.setSslConfiguration(trusting());
-    QSignalSpy connected(&live, &QWebSocket::connected);
-    QSignalSpy notices(&live, &QWebSocket::textMessageReceived);
-    live.open(QUrl(QStringLiteral("wss://127.0.0.1:%1/live").arg(board_->port())));
-    QVERIFY(connected.wait(10'000));
+    test::LiveClient live;
+    const QSslConfiguration trusted = trusting();
+    QVERIFY(live.open(board_->port(), &trusted));
 
     // A report as the uploader sends it, over https.
     QCOMPARE(get(QString::fromStdString(test::reportUrl(board_->base(), "fin 1 7 1:00.00"))), 200);
-    QVERIFY(notices.count() > 0 || notices.wait(10'000));
-    QVERIFY2(notices.at(0).at(0).toString().contains(QLatin1String("\"topic\":\"run\"")),
-             qPrintable(notices.at(0).at(0).toString()));
+    QVERIFY(live.waitForTexts());
+    QVERIFY2(live.texts.at(0).contains(QLatin1String("\"topic\":\"run\"")),
+             qPrintable(live.texts.at(0)));
     QCOMPARE(get(origin + "/api/races/AL2026121501/runs/1", &body), 200);
     QVERIFY2(body.contains("\"bib\":\"007\"") || body.contains("007"), body.constData());
 }
