@@ -113,7 +113,7 @@ for b in "${builds[@]}"; do
     done
 done
 columns+=("TLS:$tmp/tls.json")
-if ls "$tmp"/viewers-*.json "$tmp/tls.json" >/dev/null 2>&1; then
+if compgen -G "$tmp/viewers-*.json" >/dev/null || [ -f "$tmp/tls.json" ]; then
 echo
 echo "== side by side =="
 python3 - "$viewers" "${columns[@]}" <<'PY'
