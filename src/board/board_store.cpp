@@ -388,6 +388,21 @@ RelayCursor BoardStore::relayCursor(const QString& destination) const {
 
 void BoardStore::markForwarded(const QString& destination, long long id, long long atMs) {
     reopenIfLost();
+    // Committed without waiting for the disk (SQLite's write-ahead log keeps it through a kill
+    // of the board; a power cut may take the last few back): a cursor that falls back only
+    // sends again what the public board takes as repeats, and the uploader's report that
+    // arrives meanwhile does not wait behind one more sync. Reports themselves keep full sync.
+    struct Relaxed {
+        const BoardStore& store;
+        explicit Relaxed(const BoardStore& s) : store(s) {
+            if (!store.shared_) store.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        }
+        ~Relaxed() {
+            if (store.shared_) return;
+            QSqlQuery full(QSqlDatabase::database(store.connection_, false));
+            full.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        }
+    } relaxed(*this);
     // One statement, so one transaction: the cursor and the count move together or not at all.
     QSqlQuery query(QSqlDatabase::database(connection_, false));
     query.prepare(
