@@ -229,13 +229,19 @@ void BoardStore::append(const std::vector<StoredRequest*>& requests) {
     append(requests, {});
 }
 
-bool BoardStore::takenBefore(const RelayMark& mark) const {
+long long BoardStore::takeMark(const RelayMark& mark) const {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery read(db);
     read.prepare(QStringLiteral("SELECT seq FROM relay_marks WHERE origin = ?"));
     read.addBindValue(mark.origin);
     if (!read.exec()) throw Error(read.lastError().text());
-    if (read.next() && read.value(0).toLongLong() >= mark.seq) return true;
+    if (read.next()) {
+        const long long last = read.value(0).toLongLong();
+        if (last >= mark.seq) return kRelayRepeat;
+        // An origin never heard of takes whatever comes first (a public board started afresh
+        // beside a venue that had forwarded before).
+        if (mark.previous >= 0 && mark.previous != last) return kRelayGap;
+    }
     read.finish();
     QSqlQuery take(db);
     take.prepare(
@@ -244,7 +250,7 @@ bool BoardStore::takenBefore(const RelayMark& mark) const {
     take.addBindValue(mark.origin);
     take.addBindValue(mark.seq);
     if (!take.exec()) throw Error(take.lastError().text());
-    return false;
+    return 1;
 }
 
 void BoardStore::append(const std::vector<StoredRequest*>& requests,
@@ -283,14 +289,14 @@ void BoardStore::append(const std::vector<StoredRequest*>& requests,
         // Read after the append lock is held, so a repeat sent to another board of a shared
         // store meanwhile is seen as one.
         if (i < marks.size() && marks[i]) {
-            bool repeat = false;
+            long long taken = 1;
             try {
-                repeat = takenBefore(*marks[i]);
+                taken = takeMark(*marks[i]);
             } catch (const Error& e) {
                 fail(e.text());
             }
-            if (repeat) {
-                ids.push_back(0);
+            if (taken == kRelayRepeat || taken == kRelayGap) {
+                ids.push_back(taken);
                 continue;
             }
         }
@@ -382,6 +388,21 @@ RelayCursor BoardStore::relayCursor(const QString& destination) const {
 
 void BoardStore::markForwarded(const QString& destination, long long id, long long atMs) {
     reopenIfLost();
+    // Committed without waiting for the disk (SQLite's write-ahead log keeps it through a kill
+    // of the board; a power cut may take the last few back): a cursor that falls back only
+    // sends again what the public board takes as repeats, and the uploader's report that
+    // arrives meanwhile does not wait behind one more sync. Reports themselves keep full sync.
+    struct Relaxed {
+        const BoardStore& store;
+        explicit Relaxed(const BoardStore& s) : store(s) {
+            if (!store.shared_) store.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        }
+        ~Relaxed() {
+            if (store.shared_) return;
+            QSqlQuery full(QSqlDatabase::database(store.connection_, false));
+            full.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        }
+    } relaxed(*this);
     // One statement, so one transaction: the cursor and the count move together or not at all.
     QSqlQuery query(QSqlDatabase::database(connection_, false));
     query.prepare(

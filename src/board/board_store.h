@@ -19,13 +19,21 @@
 
 namespace sokuho::board {
 
-// Where a request forwarded by another board's relay came from: that store's origin id and the
-// request's id there. A store takes each (origin, seq) once: it keeps the highest seq taken per
-// origin in the transaction that stores the request, and a seq at or below it is a repeat.
+// Where a request forwarded by another board's relay came from: that store's origin id, the
+// request's id there, and the id of the request before it there (0 for the first). A store
+// takes each (origin, seq) once: it keeps the highest seq taken per origin in the transaction
+// that stores the request, and a seq at or below it is a repeat. A relay keeps several
+// requests in flight, so one may arrive while the one before it was not taken (its commit
+// failed): that one is a gap, not stored, to be sent again after its predecessor; otherwise it
+// would pass the lost one for ever.
 struct RelayMark {
     QString origin;
     long long seq = 0;
+    long long previous = -1;  // -1: not said, no gap is looked for
 };
+// What became of a marked request in append(): its id, or one of these.
+inline constexpr long long kRelayRepeat = 0;
+inline constexpr long long kRelayGap = -1;
 
 // How far this store's relay to one public board has come: the last id the public board took,
 // how many it took in all, and when the last was taken (UTC ms; 0 never).
@@ -68,8 +76,8 @@ public:
     void append(const std::vector<StoredRequest*>& requests);
 
     // The same, some of the requests forwarded by a relay (`marks` beside `requests`, nothing
-    // for one that was not). A forwarded request the store took before is not stored again:
-    // its id stays 0.
+    // for one that was not). A forwarded request the store took before is not stored again (its
+    // id is kRelayRepeat), nor one that comes before its predecessor (kRelayGap).
     void append(const std::vector<StoredRequest*>& requests,
                 const std::vector<std::optional<RelayMark>>& marks);
 
@@ -110,8 +118,8 @@ private:
     void openShared();
     void makeSchema();
     void readOrMakeOrigin();
-    // Whether `mark` was taken before; otherwise takes it. Inside the caller's transaction.
-    bool takenBefore(const RelayMark& mark) const;
+    // kRelayRepeat or kRelayGap, or 1 after taking the mark. Inside the caller's transaction.
+    long long takeMark(const RelayMark& mark) const;
     void exec(const QString& sql) const;
     void reopenIfLost() const;
 

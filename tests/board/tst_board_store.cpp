@@ -18,6 +18,8 @@ private slots:
     void keepsRequestsWholeAndInOrderAcrossAReopen();
     void isInWriteAheadLogModeWithFullSync();
     void refusesASchemaFromANewerBoard();
+    void aStoreOfTheFirstSchemaGainsTheRelaysTablesAndKeepsItsRequests();
+    void aForwardedRequestIsTakenOnceAndTheCursorSurvivesAReopen();
     void aFolderThatCannotBeMadeIsAnError();
 };
 
@@ -97,6 +99,64 @@ void TstBoardStore::refusesASchemaFromANewerBoard() {
     } catch (const Error& e) {
         QVERIFY2(e.text().contains(QStringLiteral("newer board")), qPrintable(e.text()));
     }
+}
+
+void TstBoardStore::aStoreOfTheFirstSchemaGainsTheRelaysTablesAndKeepsItsRequests() {
+    QTemporaryDir dir;
+    {
+        // As a board of the first schema left it.
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first"));
+        db.setDatabaseName(dir.filePath(QString::fromLatin1(BoardStore::kFileName)));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral(
+            "CREATE TABLE requests (id INTEGER PRIMARY KEY, received_ms BIGINT NOT NULL, peer "
+            "TEXT NOT NULL, script TEXT NOT NULL, target BLOB NOT NULL, content_type TEXT NOT "
+            "NULL, body BLOB NOT NULL)")));
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE board_schema (version INTEGER NOT NULL)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO board_schema (version) VALUES (1)")));
+        QVERIFY(
+            q.exec(QStringLiteral("INSERT INTO requests VALUES (1, 5, '127.0.0.1', "
+                                  "'pravelon.php', X'2F61', '', X'')")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("first"));
+    QString origin;
+    {
+        BoardStore store(dir.path());
+        origin = store.origin();
+        QCOMPARE(origin.size(), 32);
+        QCOMPARE(store.countAfter(0), 1LL);
+        QCOMPARE(store.relayCursor(QStringLiteral("http://h/zefa/***/")).forwardedId, 0LL);
+    }
+    // Made once: the same at every open.
+    BoardStore again(dir.path());
+    QCOMPARE(again.origin(), origin);
+}
+
+void TstBoardStore::aForwardedRequestIsTakenOnceAndTheCursorSurvivesAReopen() {
+    QTemporaryDir dir;
+    const QString venue = QStringLiteral("0123456789abcdef0123456789abcdef");
+    {
+        BoardStore store(dir.path());
+        StoredRequest a, b, c, d;
+        // Repeated in one transaction, and again after it: stored once; a gap is not stored.
+        store.append({&a, &b}, {RelayMark{venue, 4, 3}, RelayMark{venue, 4, 3}});
+        store.append({&c, &d}, {RelayMark{venue, 4, 3}, RelayMark{venue, 9, 8}});
+        QVERIFY(a.id > 0);
+        QCOMPARE(b.id, kRelayRepeat);
+        QCOMPARE(c.id, kRelayRepeat);
+        QCOMPARE(d.id, kRelayGap);
+        QCOMPARE(store.countAfter(0), 1LL);
+        store.markForwarded(QStringLiteral("to"), 7, 1000);
+        store.markForwarded(QStringLiteral("to"), 8, 2000);
+    }
+    BoardStore store(dir.path());
+    const RelayCursor cursor = store.relayCursor(QStringLiteral("to"));
+    QCOMPARE(cursor.forwardedId, 8LL);
+    QCOMPARE(cursor.forwarded, 2LL);
+    QCOMPARE(cursor.lastForwardedMs, 2000LL);
+    QCOMPARE(store.relayCursor(QStringLiteral("elsewhere")).forwardedId, 0LL);
 }
 
 void TstBoardStore::aFolderThatCannotBeMadeIsAnError() {

@@ -157,6 +157,8 @@ void HttpConnection::answered(quint64 id, const Answer& answer, bool head, bool 
                                  [id](const Waiting& w) { return w.id == id; });
     if (it == waiting_.end() || it->ready) return;  // answered twice, or the connection was cut
     it->ready = true;
+    // Said in the answer's headers, so done too once it is out.
+    it->closeAfter = closeAfter;
     it->bytes = writtenAnswer(answer, head, closeAfter);
     writeReady();
 }

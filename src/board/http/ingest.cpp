@@ -108,7 +108,15 @@ void Ingest::commitWaiting() {
                                {{"Retry-After", "1"}}));
         return;
     }
-    for (Waiting& w : batch) w.reply(textAnswer(Status::Ok, "OK"));
+    for (Waiting& w : batch) {
+        // Its predecessor is not taken yet (in flight with it, and failed): sent again after it.
+        if (w.request.id == kRelayGap)
+            w.reply(textAnswer(Status::ServiceUnavailable,
+                               "503 the request before this one is not stored yet",
+                               {{"Retry-After", "1"}}));
+        else
+            w.reply(textAnswer(Status::Ok, "OK"));
+    }
 }
 
 }  // namespace sokuho::board

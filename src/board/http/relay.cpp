@@ -65,23 +65,35 @@ Relay::Relay(Board& board, RelaySettings settings, QObject* parent)
 Relay::~Relay() = default;
 
 void Relay::forwardNext() {
-    if (inFlight_ || state_ == State::Refused || retry_.isActive()) return;
-    if (queue_.empty()) {
-        try {
-            board_.store().forEachAfter(
-                cursor_.forwardedId, [this](const StoredRequest& r) { queue_.push_back(r); },
-                kReadAhead);
-        } catch (const Error& e) {
-            return retryLater(e.text());
+    if (state_ == State::Refused || retry_.isActive()) return;
+    while (inFlight_ < kWindow) {
+        if (inFlight_ == queue_.size()) {
+            const long long after = queue_.empty() ? cursor_.forwardedId : queue_.back().id;
+            const std::size_t before = queue_.size();
+            try {
+                board_.store().forEachAfter(
+                    after, [this](const StoredRequest& r) { queue_.push_back(r); }, kReadAhead);
+            } catch (const Error& e) {
+                if (inFlight_ == 0) retryLater(e.text());
+                return;
+            }
+            if (queue_.size() == before) return;
         }
-        if (queue_.empty()) return;
+        const long long previous = inFlight_ == 0 ? cursor_.forwardedId : queue_[inFlight_ - 1].id;
+        link_->send(
+            forwardedRequest(queue_[inFlight_], previous, settings_.to, board_.store().origin()));
+        ++inFlight_;
     }
-    inFlight_ = true;
-    link_->send(forwardedRequest(queue_.front(), settings_.to, board_.store().origin()));
+}
+
+void Relay::startOver() {
+    link_->reset();
+    inFlight_ = 0;
 }
 
 void Relay::answered(int status, const QByteArray& reason) {
-    inFlight_ = false;
+    if (inFlight_ == 0) return;
+    --inFlight_;
     const QString said = QString::number(status) + QLatin1Char(' ') + QString::fromLatin1(reason);
     if (status >= 200 && status < 300) {
         const long long id = queue_.front().id;
@@ -90,6 +102,7 @@ void Relay::answered(int status, const QByteArray& reason) {
             board_.store().markForwarded(shown_, id, now);
         } catch (const Error& e) {
             // Taken there but not marked here: sent again, the public board knows it.
+            startOver();
             return retryLater(e.text());
         }
         cursor_.forwardedId = id;
@@ -100,12 +113,15 @@ void Relay::answered(int status, const QByteArray& reason) {
         setState(State::Up, {});
         return forwardNext();
     }
+    // What was sent after it is dropped and sent again after it: the public board takes none of
+    // them before this one.
+    startOver();
     if (retryable(status)) return retryLater(said);
     refuse(said);
 }
 
 void Relay::failed(const QString& why, bool untrusted) {
-    inFlight_ = false;
+    inFlight_ = 0;
     if (untrusted) return refuse(why);
     retryLater(why);
 }

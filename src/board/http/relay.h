@@ -1,6 +1,7 @@
 #pragma once
 // The venue board's relay: forwards every request its store holds, in store order, to a public
-// board, one at a time, through link drops and restarts of either board. A request counts as
+// board, a few in flight at a time on one connection, through link drops and restarts of either
+// board. A request counts as
 // forwarded only on the public board's 2xx, and then the cursor (the last id forwarded) is
 // written to the store in one transaction: a kill at any moment leaves the request either
 // forwarded and marked, or to be sent again, which the public board takes as a repeat (see
@@ -27,6 +28,9 @@ class Relay : public QObject {
     Q_OBJECT
 public:
     enum class State { Up, Retrying, Refused };
+    // Requests in flight at most: enough to keep a link of a few hundred milliseconds' round
+    // trip busy while catching up, few enough that a failure sends little again.
+    static constexpr std::size_t kWindow = 8;
 
     // Starts forwarding at once, from the cursor the store keeps for this address.
     Relay(Board& board, RelaySettings settings, QObject* parent = nullptr);
@@ -49,6 +53,8 @@ private:
     void answered(int status, const QByteArray& reason);
     void failed(const QString& why, bool untrusted);
     void retryLater(const QString& why);
+    // After a failure: nothing in flight any more, all of queue_ to be sent again.
+    void startOver();
     void refuse(const QString& why);
     void setState(State state, const QString& why);
 
@@ -59,7 +65,7 @@ private:
     QString tlsFault_;  // the trusted certificate file could not be read
     RelayCursor cursor_;
     std::deque<StoredRequest> queue_;  // read ahead from the store, after the cursor
-    bool inFlight_ = false;
+    std::size_t inFlight_ = 0;         // the first of queue_ sent and not answered yet
     int attempts_ = 0;
     State state_ = State::Up;
     QString lastError_;

@@ -3,18 +3,22 @@
 #include <llhttp.h>
 
 #include <QNetworkProxy>
+#include <QPointer>
 
 namespace sokuho::board {
 
-// The answer's parser: llhttp for responses, which knows every way an answer's end is told
-// (a length, chunks, the close).
+// The answers' parser: llhttp for responses, which knows every way an answer's end is told (a
+// length, chunks, the close); the answers completed by one read are collected in order.
 struct RelayLink::Parser {
+    struct Done {
+        int status;
+        QByteArray reason;
+        bool keepAlive;
+    };
     llhttp_t parser;
     llhttp_settings_t settings;
     QByteArray reason;
-    bool complete = false;
-    int status = 0;
-    bool keepAlive = false;
+    std::vector<Done> done;
 
     Parser() {
         llhttp_settings_init(&settings);
@@ -25,14 +29,11 @@ struct RelayLink::Parser {
         settings.on_message_complete = [](llhttp_t* p) {
             Parser& self = of(p);
             // An interim answer (100 Continue) is not the answer.
-            if (p->status_code < 200) {
-                self.reason.clear();
-                return 0;
-            }
-            self.complete = true;
-            self.status = p->status_code;
-            self.keepAlive = llhttp_should_keep_alive(p) != 0;
-            return int(HPE_PAUSED);
+            if (p->status_code >= 200)
+                self.done.push_back(
+                    {p->status_code, self.reason, llhttp_should_keep_alive(p) != 0});
+            self.reason.clear();
+            return 0;
         };
         reset();
     }
@@ -40,18 +41,13 @@ struct RelayLink::Parser {
         llhttp_init(&parser, HTTP_RESPONSE, &settings);
         parser.data = this;
         reason.clear();
-        complete = false;
-        status = 0;
+        done.clear();
     }
     // False when what came is no HTTP answer.
     bool feed(const QByteArray& bytes) {
-        const llhttp_errno_t e =
-            llhttp_execute(&parser, bytes.constData(), std::size_t(bytes.size()));
-        return e == HPE_OK || e == HPE_PAUSED;
+        return llhttp_execute(&parser, bytes.constData(), std::size_t(bytes.size())) == HPE_OK;
     }
-    void end() {
-        if (!complete) llhttp_finish(&parser);
-    }
+    void end() { llhttp_finish(&parser); }
     static Parser& of(llhttp_t* p) { return *static_cast<Parser*>(p->data); }
 };
 
@@ -70,9 +66,14 @@ RelayLink::RelayLink(const QUrl& base, QSslConfiguration tls, int timeoutMs, QOb
         fail(QStringLiteral("no answer within %1 s").arg(deadline_.interval() / 1000.0));
     });
     connect(&socket_, &QSslSocket::connected, this, [this] {
-        if (!secure_) writeRequest();
+        if (secure_) return;
+        connected_ = true;
+        writePending();
     });
-    connect(&socket_, &QSslSocket::encrypted, this, &RelayLink::writeRequest);
+    connect(&socket_, &QSslSocket::encrypted, this, [this] {
+        connected_ = true;
+        writePending();
+    });
     connect(&socket_, &QSslSocket::readyRead, this, &RelayLink::read);
     connect(&socket_, &QSslSocket::disconnected, this, &RelayLink::dropped);
     connect(&socket_, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
@@ -82,13 +83,12 @@ RelayLink::RelayLink(const QUrl& base, QSslConfiguration tls, int timeoutMs, QOb
              true);
     });
     connect(&socket_, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        if (!busy_) {
-            ready_ = false;
+        if (e == QAbstractSocket::RemoteHostClosedError) return dropped();
+        if (unanswered_ == 0) {
+            connected_ = false;
             return;
         }
-        if (e == QAbstractSocket::RemoteHostClosedError) return dropped();
-        const bool untrusted = e == QAbstractSocket::SslHandshakeFailedError;
-        fail(socket_.errorString(), untrusted);
+        fail(socket_.errorString(), e == QAbstractSocket::SslHandshakeFailedError);
     });
 }
 
@@ -98,19 +98,33 @@ RelayLink::~RelayLink() {
 }
 
 void RelayLink::send(const QByteArray& request) {
-    const bool reuse = ready_ && socket_.state() == QAbstractSocket::ConnectedState;
-    // Whatever the old connection says as it goes is nobody's answer.
-    if (!reuse) socket_.abort();
-    pending_ = request;
-    busy_ = true;
+    const auto state = socket_.state();
+    const bool up = connected_ && state == QAbstractSocket::ConnectedState;
+    const bool coming = !connected_ && (state == QAbstractSocket::HostLookupState ||
+                                        state == QAbstractSocket::ConnectingState ||
+                                        state == QAbstractSocket::ConnectedState);
+    // Before the request counts: what the old connection says as it goes is nobody's answer.
+    if (!up && !coming) {
+        socket_.abort();
+        connectNow();
+    }
+    pending_ += request;
+    if (unanswered_++ == 0) deadline_.start();
+    if (up) writePending();
+}
+
+void RelayLink::reset() {
+    unanswered_ = 0;
+    pending_.clear();
+    deadline_.stop();
+    connected_ = false;
+    socket_.abort();
     parser_->reset();
-    deadline_.start();
-    if (reuse) return writeRequest();
-    connectNow();
 }
 
 void RelayLink::connectNow() {
-    ready_ = false;
+    connected_ = false;
+    parser_->reset();
     const int port = base_.port(secure_ ? 443 : 80);
     if (secure_)
         socket_.connectToHostEncrypted(base_.host(), quint16(port));
@@ -118,43 +132,63 @@ void RelayLink::connectNow() {
         socket_.connectToHost(base_.host(), quint16(port));
 }
 
-void RelayLink::writeRequest() {
-    if (!busy_ || pending_.isEmpty()) return;
+void RelayLink::writePending() {
+    if (pending_.isEmpty()) return;
     socket_.write(pending_);
     pending_.clear();
 }
 
 void RelayLink::read() {
     const QByteArray bytes = socket_.readAll();
-    if (!busy_) return;  // nothing asked: the connection is not ours to trust any more
-    if (!parser_->feed(bytes)) return fail(QStringLiteral("the public board's answer is no HTTP"));
-    if (parser_->complete) finish(parser_->status, parser_->reason, parser_->keepAlive);
+    if (unanswered_ == 0) return;  // nothing asked: not an answer to anything
+    const bool ok = parser_->feed(bytes);
+    std::vector<Parser::Done> done;
+    done.swap(parser_->done);
+    const QPointer<RelayLink> alive(this);
+    for (const Parser::Done& d : done) {
+        if (unanswered_ == 0) return;  // reset by a listener
+        --unanswered_;
+        if (unanswered_ > 0)
+            deadline_.start();
+        else
+            deadline_.stop();
+        if (!d.keepAlive) {
+            // The public board closes after this one: what follows it is sent again.
+            const std::size_t lost = unanswered_;
+            unanswered_ = 0;
+            pending_.clear();
+            connected_ = false;
+            socket_.disconnectFromHost();
+            emit answered(d.status, d.reason);
+            if (alive && lost > 0)
+                emit failed(QStringLiteral("the public board closed the connection"), false);
+            return;
+        }
+        emit answered(d.status, d.reason);
+        if (!alive) return;
+    }
+    if (!ok) fail(QStringLiteral("the public board's answer is no HTTP"));
 }
 
 void RelayLink::dropped() {
-    ready_ = false;
-    if (!busy_) return;
+    connected_ = false;
+    if (unanswered_ == 0) return;
     parser_->end();
-    if (parser_->complete) return finish(parser_->status, parser_->reason, false);
+    std::vector<Parser::Done> done;
+    done.swap(parser_->done);
+    if (!done.empty() && unanswered_ == 1) {
+        unanswered_ = 0;
+        deadline_.stop();
+        emit answered(done.front().status, done.front().reason);
+        return;
+    }
     fail(QStringLiteral("the connection was dropped"));
 }
 
 void RelayLink::fail(const QString& why, bool untrusted) {
-    if (!busy_) return;
-    busy_ = false;
-    ready_ = false;
-    deadline_.stop();
-    pending_.clear();
-    socket_.abort();
+    if (unanswered_ == 0) return;
+    reset();
     emit failed(why, untrusted);
-}
-
-void RelayLink::finish(int status, const QByteArray& reason, bool keepAlive) {
-    busy_ = false;
-    deadline_.stop();
-    ready_ = keepAlive;
-    if (!keepAlive) socket_.disconnectFromHost();
-    emit answered(status, reason);
 }
 
 }  // namespace sokuho::board

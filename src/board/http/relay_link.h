@@ -1,8 +1,9 @@
 #pragma once
-// The relay's one connection to the public board: HTTP/1.1 kept alive, plain or TLS, one
-// request at a time, its bytes written as given (so the public board receives the very request
-// the venue board stored). A TLS connection is used only once the public board's certificate
-// and name have been verified: nothing is ever written in the clear to an https address, and
+// The relay's one connection to the public board: HTTP/1.1 kept alive, plain or TLS, several
+// requests in flight one after another on it (pipelined: the public board answers them in
+// order), each request's bytes written as given, so the public board receives the very request
+// the venue board stored. A TLS connection is used only once the public board's certificate and
+// name have been verified: nothing is ever written in the clear to an https address, and
 // nothing here can skip the verification.
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
+#include <deque>
 #include <memory>
 
 namespace sokuho::board {
@@ -19,13 +21,17 @@ class RelayLink : public QObject {
     Q_OBJECT
 public:
     // `base`'s scheme, host and port say where to connect; `tls` what a secure connection
-    // believes. One exchange (connection, handshake, request and the whole answer) may take
-    // `timeoutMs`.
+    // believes. The oldest request in flight must be answered within `timeoutMs` of its send
+    // (of the connection's start, for the first).
     RelayLink(const QUrl& base, QSslConfiguration tls, int timeoutMs, QObject* parent = nullptr);
     ~RelayLink() override;
 
-    // Sends one request; answered() or failed() follows, once.
+    // Sends one more request after those in flight; for each an answered() follows in order,
+    // or one failed() ends them all.
     void send(const QByteArray& request);
+    int inFlight() const { return int(unanswered_); }
+    // Drops the connection and whatever is in flight, without a word.
+    void reset();
 
 signals:
     void answered(int status, const QByteArray& reason);
@@ -35,19 +41,18 @@ signals:
 private:
     struct Parser;
     void connectNow();
-    void writeRequest();
+    void writePending();
     void read();
     void dropped();
     void fail(const QString& why, bool untrusted = false);
-    void finish(int status, const QByteArray& reason, bool keepAlive);
 
     QUrl base_;
     bool secure_;
     QSslSocket socket_;
     QTimer deadline_;
-    QByteArray pending_;
-    bool busy_ = false;
-    bool ready_ = false;  // connected (and verified) with nothing in flight
+    QByteArray pending_;  // written once the connection is up
+    std::size_t unanswered_ = 0;
+    bool connected_ = false;  // up (and verified) for writing
     std::unique_ptr<Parser> parser_;
 };
 

@@ -27,20 +27,24 @@ std::variant<std::monostate, Relayed, QByteArray> readRelayed(const HttpRequest&
     if (mark.isEmpty()) return std::monostate{};
     const QList<QByteArray> parts = mark.trimmed().split(' ');
     bool number = false;
-    const long long seq = parts.size() == 2 ? parts[1].toLongLong(&number) : 0;
-    if (parts.size() != 2 || !isOriginId(parts[0]) || !number || seq < 1)
-        return QByteArray("Sokuho-Relay wants ORIGIN SEQ");
+    bool previousNumber = parts.size() == 2;
+    const long long seq = parts.size() >= 2 ? parts[1].toLongLong(&number) : 0;
+    const long long previous = parts.size() == 3 ? parts[2].toLongLong(&previousNumber) : -1;
+    if (parts.size() < 2 || parts.size() > 3 || !isOriginId(parts[0]) || !number || seq < 1 ||
+        !previousNumber || previous < -1 || previous >= seq)
+        return QByteArray("Sokuho-Relay wants ORIGIN SEQ PREVIOUS");
     const QDateTime received = QDateTime::fromString(
         QString::fromLatin1(request.header(kRelayReceivedHeader).trimmed()), Qt::ISODateWithMs);
     if (!received.isValid()) return QByteArray("Sokuho-Relay-Received wants an ISO time");
     Relayed relayed;
-    relayed.mark = RelayMark{QString::fromLatin1(parts[0]), seq};
+    relayed.mark = RelayMark{QString::fromLatin1(parts[0]), seq, previous};
     relayed.receivedMs = received.toMSecsSinceEpoch();
     relayed.kind = request.header(kRelayKindHeader).trimmed().toStdString();
     return relayed;
 }
 
-QByteArray forwardedRequest(const StoredRequest& request, const QUrl& base, const QString& origin) {
+QByteArray forwardedRequest(const StoredRequest& request, long long previous, const QUrl& base,
+                            const QString& origin) {
     const QByteArray basePath = base.path(QUrl::FullyEncoded).toLatin1();
     const QByteArray target = QByteArray::fromStdString(request.target);
     const bool operatorKind = isOperatorKind(request.script);
@@ -61,8 +65,8 @@ QByteArray forwardedRequest(const StoredRequest& request, const QUrl& base, cons
     QByteArray wire = method + ' ' + path +
                       " HTTP/1.1\r\nHost: " + base.authority(QUrl::FullyEncoded).toLatin1() +
                       "\r\n" + kRelayHeader + ": " + origin.toLatin1() + ' ' +
-                      QByteArray::number(request.id) + "\r\n" + kRelayReceivedHeader + ": " +
-                      isoUtcMs(request.receivedMs) + "\r\n";
+                      QByteArray::number(request.id) + ' ' + QByteArray::number(previous) + "\r\n" +
+                      kRelayReceivedHeader + ": " + isoUtcMs(request.receivedMs) + "\r\n";
     if (operatorKind)
         wire += QByteArray(kRelayKindHeader) + ": " + QByteArray::fromStdString(request.script) +
                 "\r\n";

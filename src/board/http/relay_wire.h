@@ -3,7 +3,8 @@
 // as the same request under the public board's base URL (the uploader's scripts with their
 // query and body as received; the operator's requests as a PUT of their stored form under the
 // base URL's api/races/), with three headers of the relay's own:
-//   Sokuho-Relay: ORIGIN SEQ            the venue store's origin id and the request's id there
+//   Sokuho-Relay: ORIGIN SEQ PREVIOUS   the venue store's origin id, the request's id there and
+//                                       the id of the request before it (0 for the first)
 //   Sokuho-Relay-Received: ISO time     when the venue board received it (UTC, milliseconds)
 //   Sokuho-Relay-Kind: KIND             an operator request's kind ("title", "run-phase", ...)
 // The public board takes each (ORIGIN, SEQ) once and keeps the venue's receipt time, so both
@@ -34,8 +35,10 @@ struct Relayed {
 // a 400 when its marks cannot be read.
 std::variant<std::monostate, Relayed, QByteArray> readRelayed(const HttpRequest& request);
 
-// The request line, headers and body that forward `request` to the public board at `base`
-// (its uploader base URL with the secret: "https://host/zefa/TOKEN/"), marked with `origin`.
-QByteArray forwardedRequest(const StoredRequest& request, const QUrl& base, const QString& origin);
+// The request line, headers and body that forward `request` (the one before it in the store
+// being `previous`) to the public board at `base` (its uploader base URL with the secret:
+// "https://host/zefa/TOKEN/"), marked with `origin`.
+QByteArray forwardedRequest(const StoredRequest& request, long long previous, const QUrl& base,
+                            const QString& origin);
 
 }  // namespace sokuho::board

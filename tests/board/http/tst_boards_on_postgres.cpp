@@ -246,7 +246,7 @@ void TstBoardsOnPostgres::aForwardedRequestSentToBothBoardsAtOnceIsStoredOnce() 
             QNetworkRequest request(QUrl(QString::fromStdString(board->base()) +
                                          "pravelon.php?tcode=AL2026121501&zek=077&run=1"
                                          "&status=START1"));
-            request.setRawHeader("Sokuho-Relay", "0123456789abcdef0123456789abcdef 41");
+            request.setRawHeader("Sokuho-Relay", "0123456789abcdef0123456789abcdef 41 40");
             request.setRawHeader("Sokuho-Relay-Received", "2026-12-18T01:02:03.456Z");
             replies.push_back(network_.get(request));
         }

@@ -293,15 +293,22 @@ void TstRelay::aRepeatIsAnswered200AndNotStored() {
                      QByteArray(seq) +
                      "\r\nSokuho-Relay-Received: 2026-12-18T01:02:03.456Z\r\n\r\n");
         QByteArray answer;
-        while (socket.waitForReadyRead(5000)) answer += socket.readAll();
+        while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+            answer += socket.readAll();
         return answer.left(12);
     };
-    QCOMPARE(send("7"), QByteArray("HTTP/1.1 200"));
-    QCOMPARE(send("7"), QByteArray("HTTP/1.1 200"));
-    QCOMPARE(send("3"), QByteArray("HTTP/1.1 200"));
-    QCOMPARE(send("x"), QByteArray("HTTP/1.1 400"));
+    // The first of an origin is taken whatever came before it there.
+    QCOMPARE(send("7 5"), QByteArray("HTTP/1.1 200"));
+    QCOMPARE(send("7 5"), QByteArray("HTTP/1.1 200"));
+    QCOMPARE(send("3 2"), QByteArray("HTTP/1.1 200"));
+    // Its predecessor not taken (sent with it and lost): not stored, to come again after it.
+    QCOMPARE(send("9 8"), QByteArray("HTTP/1.1 503"));
+    QCOMPARE(send("8 7"), QByteArray("HTTP/1.1 200"));
+    QCOMPARE(send("9 8"), QByteArray("HTTP/1.1 200"));
+    for (const char* unreadable : {"x 1", "0", "10 10", "10 9 8"})
+        QCOMPARE(send(unreadable), QByteArray("HTTP/1.1 400"));
     const QStringList stored = storedRequests(dir_->filePath("public"));
-    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.size(), 3);
     // The venue's receipt time, not the public board's.
     QVERIFY2(stored.first().contains(QString::number(
                  QDateTime::fromString("2026-12-18T01:02:03.456Z", Qt::ISODateWithMs)
