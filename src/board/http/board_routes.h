@@ -4,6 +4,7 @@
 // as the server copied it and answers it through its reply; nothing here knows of sockets.
 
 #include <QByteArray>
+#include <optional>
 
 #include "board/board.h"
 #include "board/http/access_rules.h"
@@ -21,8 +22,9 @@ struct BoardServerConfig {
     QByteArray token;              // empty: ingest from loopback peers only
     RequestLimits limits;
     QString webRoot = QStringLiteral(":/web");  // the page's files: the program's resources
-    QStringList names;  // host names besides the loopback ones, lower case (--public-name)
-    bool tls = false;   // served over TLS: the page's origin is https
+    QStringList names;      // host names besides the loopback ones, lower case (--public-name)
+    bool tls = false;       // served over TLS: the page's origin is https
+    QString posterAddress;  // the page's address on the spectators' poster (see posterAddress)
 };
 
 class BoardRoutes {
@@ -47,6 +49,8 @@ private:
     RaceAdmin admin_;
     ReadApi api_;
     WebFiles web_;
+    WebFile posterJson_;             // the poster's address, and whether a code is drawn
+    std::optional<WebFile> qrCode_;  // the address's QR code; none without libqrencode
     RouteTable routes_;
 };
 

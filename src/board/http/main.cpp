@@ -23,6 +23,7 @@
 #include "board/http/open_file_limit.h"
 #include "board/http/race_admin.h"
 #include "board/http/tls_identity.h"
+#include "board/http/venue_addresses.h"
 #include "board/race_entries.h"
 #include "board/race_title.h"
 #include "platform/error.h"
@@ -194,6 +195,8 @@ int main(int argc, char* argv[]) {
             delete listener;
             return kCannotListen;
         }
+        config.posterAddress = posterAddress(options.publicNames, venueAddresses(options.address),
+                                             options.address, listener->serverPort(), config.tls);
         BoardServer server(board, config);
         server.serveOn(listener);  // the HTTP server takes it over
 
