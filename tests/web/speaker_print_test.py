@@ -19,13 +19,14 @@ big on the page, in a real browser against the real board.
 Everything it starts is stopped on every way out, and the whole run is bounded in time.
 """
 
+import json
 import os
 import re
 import subprocess
 import sys
 
-from page_rig import (PUSH_SECONDS, RACE, Board, BrowserRun, check, check_no_browser_errors,
-                      finish1, main, send_race, wait_for)
+from page_rig import (HTTP, PUSH_SECONDS, RACE, Board, BrowserRun, check,
+                      check_no_browser_errors, finish1, main, send_race, wait_for)
 
 WHOLE_RUN_SECONDS = 150
 MARKUP_NAME = "<img src=x onerror=alert(3)>"
@@ -240,6 +241,13 @@ def check_poster(args, workdir, driver, board):
     check(driver.execute_script("return document.querySelectorAll('b, img:not(#po-code)').length")
           == 0, "the poster's title made an element")
     check(text(driver, "#po-address") == board.base, f"the address: {text(driver, '#po-address')}")
+    with HTTP.open(board.base + "api/poster", timeout=10) as answer:
+        drawn = json.load(answer)["qrCode"]
+    if not drawn:
+        # A board built without libqrencode: the address alone.
+        check(driver.execute_script("return document.getElementById('po-code').hidden"),
+              "a code shown that the board does not draw")
+        return
     shot = os.path.join(workdir, "poster-code.png")
     driver.find_element("id", "po-code").screenshot(shot)
     read = subprocess.run(["zbarimg", "--raw", "-q", shot], capture_output=True, text=True,
@@ -295,7 +303,7 @@ def run(args, workdir):
         check_poster(args, workdir, driver, board)
         check_no_browser_errors(driver)
         print("ok: /speaker (next, on course, finish, top three, run 2's order, notes), the "
-              "page's finish flash, /print as A4 PDF pages, the poster's QR code read back, names as text, "
+              "page's finish flash, /print as A4 PDF pages, the poster and its QR code, names as text, "
               "no browser errors")
 
 
