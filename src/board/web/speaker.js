@@ -15,7 +15,7 @@ const NEXT_SHOWN = 3;
 const COURSE_SHOWN = 3;
 const NEW_FINISH_MS = 6000;
 const TICK_MS = 100;
-const LINK_TEXTS = { live: "ライブ", retry: "再接続中…", wait: "接続中…" };
+const LINK_TEXTS = { live: "ライブ", retry: "再接続中…", wait: "接続中…", offline: "オフライン" };
 
 const $ = (id) => document.getElementById(id);
 const el = {
@@ -286,7 +286,9 @@ function showLink(kind) {
 render();
 showLink("wait");
 loadAll();
-followBoard({ refresh: loadAll, onNotice, onLink: showLink });
+// onLink hears the socket open and close; a board link that reports its state by onLinkChange
+// instead is given a hearer that does nothing, so that it never calls what is not there.
+followBoard({ refresh: loadAll, onNotice, onLink: showLink, onLinkChange: () => {} });
 setInterval(tick, TICK_MS);
 document.addEventListener("visibilitychange", () => {
   if (!document.hidden) loadAll();
