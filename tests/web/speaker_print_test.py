@@ -276,6 +276,7 @@ def run(args, workdir):
         wait_for(driver, 10, "the speaker's view with the race",
                  lambda d: text(d, "#sp-title") == TITLE and len(texts(d, "#sp-top-list li")) == 3)
         check_fits(driver, "/speaker at 1024x768")
+        wait_for(driver, 10, "the live link shown", lambda d: text(d, "#sp-link") == "ライブ")
         check_speaker_run1(driver, board)
         check_speaker_run2(driver, board)
         driver.set_window_size(1440, 900)
