@@ -15,6 +15,9 @@ pkgs+=(postgresql libqt6sql6-psql)
 pkgs+=(chromium chromium-driver python3-selenium)
 # The printable results are checked in the PDF Chromium prints: its text and its pages as images.
 pkgs+=(poppler-utils)
+# The poster's QR code is drawn by libqrencode (optional: without it the board draws none); its
+# test reads the code back with zbarimg.
+pkgs+=(libqrencode-dev pkg-config zbar-tools)
 # The package test builds, checks and unpacks the .deb.
 pkgs+=(dpkg-dev desktop-file-utils lintian file)
 [ "${SOKUHO_EXTRA_PKGS:-}" ] && pkgs+=(${SOKUHO_EXTRA_PKGS})

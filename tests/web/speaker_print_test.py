@@ -10,20 +10,23 @@ big on the page, in a real browser against the real board.
 - /print: Chromium prints it to PDF (A4), whose text has the title, race code, date,
   discipline, run, phase with its time, the rows, DNS/DNF/DSQ, the time printed and the page
   number; ?by=category gives a page per category;
-- names made of markup or with a right-to-left override show as text on both, run nothing and
-  do not reorder what follows them;
+- the poster: the board's address as text and as a QR code that zbarimg reads back, on one A4
+  page, and the code on /admin;
+- names and titles made of markup or with a right-to-left override show as text on /speaker,
+  /print and the poster, run nothing and do not reorder what follows them;
 - the browser reports no error (a Content-Security-Policy violation would be one).
 
 Everything it starts is stopped on every way out, and the whole run is bounded in time.
 """
 
+import json
 import os
 import re
 import subprocess
 import sys
 
-from page_rig import (PUSH_SECONDS, RACE, Board, BrowserRun, check, check_no_browser_errors,
-                      finish1, main, send_race, wait_for)
+from page_rig import (HTTP, PUSH_SECONDS, RACE, Board, BrowserRun, check,
+                      check_no_browser_errors, finish1, main, send_race, wait_for)
 
 WHOLE_RUN_SECONDS = 150
 MARKUP_NAME = "<img src=x onerror=alert(3)>"
@@ -222,6 +225,44 @@ def check_print(args, workdir, driver, board):
     check(row[1:5] == ["005", RLO_NAME, "札幌RC", "女子"], f"the override's row: {row}")
 
 
+MARKUP_TITLE = "<b>\u202e大会</b> 回転"
+
+
+def check_poster(args, workdir, driver, board):
+    """The poster: the title as text, the board's address in text and in a QR code that a reader
+    reads back as that address, on one A4 page."""
+    board.put(f"api/races/{RACE}", ('{"title": "%s"}' % MARKUP_TITLE.replace("\u202e", "\\u202e"))
+              .encode("utf-8"), "application/json")
+    driver.set_window_size(1000, 1400)
+    driver.get(board.base + "poster")
+    wait_for(driver, 10, "the poster built",
+             lambda d: d.execute_script("return document.body.dataset.ready === 'true'"))
+    check(text(driver, "#po-title") == MARKUP_TITLE, f"the poster's title: {text(driver, '#po-title')!r}")
+    check(driver.execute_script("return document.querySelectorAll('b, img:not(#po-code)').length")
+          == 0, "the poster's title made an element")
+    check(text(driver, "#po-address") == board.base, f"the address: {text(driver, '#po-address')}")
+    with HTTP.open(board.base + "api/poster", timeout=10) as answer:
+        drawn = json.load(answer)["qrCode"]
+    if not drawn:
+        # A board built without libqrencode: the address alone.
+        check(driver.execute_script("return document.getElementById('po-code').hidden"),
+              "a code shown that the board does not draw")
+        return
+    shot = os.path.join(workdir, "poster-code.png")
+    driver.find_element("id", "po-code").screenshot(shot)
+    read = subprocess.run(["zbarimg", "--raw", "-q", shot], capture_output=True, text=True,
+                          timeout=30)
+    check(read.stdout.strip() == board.base, f"the QR code reads {read.stdout!r} {read.stderr!r}")
+    pages = print_pdf(args, workdir, board.base + "poster", "poster")
+    check(len(pages) == 1 and board.base in pages[0], f"the printed poster:\n{pages}")
+
+    # /admin shows the code too.
+    driver.get(board.base + "admin")
+    wait_for(driver, 10, "the code on /admin", lambda d: d.execute_script(
+        "const i = document.getElementById('poster-code'); return !i.hidden && i.complete &&"
+        " i.naturalWidth > 0;"))
+
+
 def run(args, workdir):
     data = os.path.join(workdir, "data")
     board = Board(args.board, data)
@@ -235,6 +276,7 @@ def run(args, workdir):
         wait_for(driver, 10, "the speaker's view with the race",
                  lambda d: text(d, "#sp-title") == TITLE and len(texts(d, "#sp-top-list li")) == 3)
         check_fits(driver, "/speaker at 1024x768")
+        wait_for(driver, 10, "the live link shown", lambda d: text(d, "#sp-link") == "ライブ")
         check_speaker_run1(driver, board)
         check_speaker_run2(driver, board)
         driver.set_window_size(1440, 900)
@@ -259,9 +301,11 @@ def run(args, workdir):
         wait_for(driver, 10, "/admin's print links", lambda d: re.search(
             f"/print/{RACE}/[12]\\?by=category$",
             d.execute_script("return document.getElementById('print-category-link').href")))
+        check_poster(args, workdir, driver, board)
         check_no_browser_errors(driver)
         print("ok: /speaker (next, on course, finish, top three, run 2's order, notes), the "
-              "page's finish flash, /print as A4 PDF pages, names as text, no browser errors")
+              "page's finish flash, /print as A4 PDF pages, the poster and its QR code, names as text, "
+              "no browser errors")
 
 
 if __name__ == "__main__":

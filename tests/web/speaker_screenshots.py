@@ -7,7 +7,8 @@ made by sokuho-sim up to the middle of the second run (its start list given note
 racers), run 1 posted, and saves: /speaker in the middle of run 1 and of run 2 at tablet
 (1024x768) and in run 2 at laptop (1440x900) size, the
 page at phone size the moment a racer finishes, and the printable results of run 1 and of run 2
-by category as PNG pages of the PDF Chromium prints:
+by category and the spectators' poster as PNG pages of the PDF Chromium prints, and /admin with
+the poster's code:
 
     tests/web/speaker_screenshots.py --board build/src/board/http/sokuho-board \
         --sim build/sokuho-sim --out docs/screenshots
@@ -129,6 +130,8 @@ def main():
         print_pages(args.chromium, workdir, f"{board.base}print/{RACE}/1", args.out, "print-run1")
         print_pages(args.chromium, workdir, f"{board.base}print/{RACE}/2?by=category", args.out,
                     "print-run2-by-category")
+        print_pages(args.chromium, workdir, f"{board.base}poster", args.out, "poster")
+        shot("board-admin-poster.png", 1280, 1400, False, "admin")
         print("pages in", args.out)
     finally:
         if driver is not None:

@@ -1,7 +1,10 @@
 #include "board/http/board_routes.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
+
+#include "board/qr_code_svg.h"
 
 namespace sokuho::board {
 
@@ -58,6 +61,20 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
         };
     };
     const Handler adminPage = pageFile("/admin.html");
+    // The spectators' poster: the address and its QR code, made once.
+    if (const auto svg = qrCodeSvg(config_.posterAddress.toUtf8()))
+        qrCode_ = WebFile{*svg, contentTypeFor(QStringLiteral("qr.svg")), entityTag(*svg)};
+    const QByteArray poster =
+        QJsonDocument(QJsonObject{{"address", config_.posterAddress}, {"qrCode", !!qrCode_}})
+            .toJson(QJsonDocument::Compact);
+    posterJson_ = WebFile{poster, "application/json; charset=utf-8", entityTag(poster)};
+    const Handler posterAddress = [this](const HttpRequest& r, const Reply& reply) {
+        reply(taggedAnswer(r, posterJson_));
+    };
+    const Handler qrCode = [this](const HttpRequest& r, const Reply& reply) {
+        reply(qrCode_ ? taggedAnswer(r, *qrCode_)
+                      : textAnswer(Status::NotFound, "404 this board draws no QR codes"));
+    };
     // The operator's page and writes, from this machine or (with the secret) under the ingest
     // prefix, where the page's relative requests stay.
     const auto operatorPath = [this](const QByteArray& path, bool underPrefix) {
@@ -87,10 +104,13 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     routes_.add(Get,        "/api/message",                     Public, read(&ReadApi::message));
     routes_.add(Get,        "/api/feed",                        Public, read(&ReadApi::feed));
     routes_.add(Get,        "/api/relay",                       Public, relay);
+    routes_.add(Get,        "/api/poster",                      Public, posterAddress);
     routes_.add(Get,        "/api/*",                           Public, read(&ReadApi::notFound));
     routes_.add(kAnyMethod, kLivePath,                          Public, upgradeRequired);
     routes_.add(Get,        "/speaker",                         Public, pageFile("/speaker.html"));
     routes_.add(Get,        "/print/{race}/{run}",              Public, pageFile("/print.html"));
+    routes_.add(Get,        "/poster",                          Public, pageFile("/poster.html"));
+    routes_.add(Get,        "/qr.svg",                          Public, qrCode);
     for (const QByteArray& file : web_.paths())
         routes_.add(Get,    file,                               Public, page);
     // clang-format on

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <functional>
+#include <optional>
 
 #include "board/board.h"
 #include "board/http/access_rules.h"
@@ -23,11 +24,9 @@ struct BoardServerConfig {
     QByteArray token;              // empty: ingest from loopback peers only
     RequestLimits limits;
     QString webRoot = QStringLiteral(":/web");  // the page's files: the program's resources
-    QStringList names;         // host names besides the loopback ones, lower case (--public-name)
-    bool tls = false;          // served over TLS: the page's origin is https
-    int heartbeatMs = 30'000;  // between the live socket's heartbeats; 0: none
-    // GET /api/relay's answer; unset: the board relays nothing.
-    std::function<QJsonObject()> relayStatus;
+#include <QJsonObject>
+#include <functional>
+#include <optional>
 };
 
 class BoardRoutes {
@@ -53,6 +52,8 @@ private:
     RaceAdmin admin_;
     ReadApi api_;
     WebFiles web_;
+    WebFile posterJson_;             // the poster's address, and whether a code is drawn
+    std::optional<WebFile> qrCode_;  // the address's QR code; none without libqrencode
     RouteTable routes_;
 };
 

@@ -244,6 +244,8 @@ int runBoard(const QStringList& arguments) {
             QObject::connect(relay.get(), &Relay::stateChanged, relay.get(), &printLine);
             config.relayStatus = [&relay] { return relay->status(); };
         }
+        config.posterAddress = posterAddress(options.publicNames, venueAddresses(options.address),
+                                             options.address, listener->serverPort(), config.tls);
         BoardServer server(board, config);
         const quint16 port = listener->serverPort();
         server.serveOn(listener.release());  // the HTTP server takes it over

@@ -2,6 +2,9 @@
 
 #include <QNetworkInterface>
 
+#include "board/console_greeting.h"
+#include "board/http/board_options.h"
+
 namespace sokuho::board {
 
 QStringList venueAddresses(const QHostAddress& listening) {
@@ -24,6 +27,14 @@ QStringList venueAddresses(const QHostAddress& listening) {
         }
     }
     return addresses;
+}
+
+QString posterAddress(const QStringList& publicNames, const QStringList& venue,
+                      const QHostAddress& listening, quint16 port, bool tls) {
+    if (!publicNames.isEmpty()) return pageAddress(publicNames.first(), port, tls);
+    const QStringList phones = phonePageAddresses(venue, port, tls);
+    if (!phones.isEmpty()) return phones.first();
+    return pageAddress(hostName(listening), port, tls);
 }
 
 }  // namespace sokuho::board

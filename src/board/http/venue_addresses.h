@@ -12,4 +12,10 @@ namespace sokuho::board {
 // Listening on an IPv6-only or loopback address: none a phone would type.
 QStringList venueAddresses(const QHostAddress& listening);
 
+// The page's address for the spectators' poster: the first --public-name (https with TLS), else
+// the first venue address the board listens on (`venue`, as venueAddresses gives them), else
+// the listening address itself (a board serving its own PC only).
+QString posterAddress(const QStringList& publicNames, const QStringList& venue,
+                      const QHostAddress& listening, quint16 port, bool tls);
+
 }  // namespace sokuho::board

@@ -194,6 +194,16 @@ drop.addEventListener("drop", (event) => {
   sendList(event.dataTransfer.files[0]);
 });
 
+// The spectators' poster: the address and its code, from the board's root also under the secret
+// path.
+fetch("/api/poster").then((r) => r.json()).then((poster) => {
+  $("poster-address").textContent = poster.address;
+  if (poster.qrCode) {
+    $("poster-code").src = "/qr.svg";
+    $("poster-code").hidden = false;
+  }
+}).catch(() => {});
+
 loadRaces();
 loadFeed();
 setInterval(loadFeed, FEED_MS);
