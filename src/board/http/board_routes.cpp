@@ -62,12 +62,15 @@ BoardRoutes::BoardRoutes(Board& board, BoardServerConfig config)
     };
     const Handler adminPage = pageFile("/admin.html");
     // The spectators' poster: the address and its QR code, made once.
-    if (const auto svg = qrCodeSvg(config_.posterAddress.toUtf8()))
-        qrCode_ = WebFile{*svg, contentTypeFor(QStringLiteral("qr.svg")), entityTag(*svg)};
+    if (const auto svg = qrCodeSvg(config_.posterAddress.toUtf8())) {
+        qrCode_ = WebFile{*svg, contentTypeFor(QStringLiteral("qr.svg")), {}, {}, {}};
+        finishFile(*qrCode_);
+    }
     const QByteArray poster =
         QJsonDocument(QJsonObject{{"address", config_.posterAddress}, {"qrCode", !!qrCode_}})
             .toJson(QJsonDocument::Compact);
-    posterJson_ = WebFile{poster, "application/json; charset=utf-8", entityTag(poster)};
+    posterJson_ = WebFile{poster, "application/json; charset=utf-8", {}, {}, {}};
+    finishFile(posterJson_);
     const Handler posterAddress = [this](const HttpRequest& r, const Reply& reply) {
         reply(taggedAnswer(r, posterJson_));
     };

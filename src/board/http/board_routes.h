@@ -24,9 +24,12 @@ struct BoardServerConfig {
     QByteArray token;              // empty: ingest from loopback peers only
     RequestLimits limits;
     QString webRoot = QStringLiteral(":/web");  // the page's files: the program's resources
-#include <QJsonObject>
-#include <functional>
-#include <optional>
+    QStringList names;         // host names besides the loopback ones, lower case (--public-name)
+    bool tls = false;          // served over TLS: the page's origin is https
+    int heartbeatMs = 30'000;  // between the live socket's heartbeats; 0: none
+    QString posterAddress;     // the page's address on the spectators' poster (see posterAddress)
+    // GET /api/relay's answer; unset: the board relays nothing.
+    std::function<QJsonObject()> relayStatus;
 };
 
 class BoardRoutes {
