@@ -9,6 +9,20 @@
 
 namespace sokuho::board {
 
+namespace {
+
+// A time given in seconds, from `least` to `most` (whole seconds unless `fractions`), in
+// milliseconds; nothing when the text is not such a time.
+std::optional<int> millisecondsOf(const QString& text, double least, double most,
+                                  bool fractions = false) {
+    bool ok = false;
+    const double seconds = fractions ? text.toDouble(&ok) : double(text.toInt(&ok));
+    if (!ok || seconds < least || seconds > most) return std::nullopt;
+    return int(seconds * 1000);
+}
+
+}  // namespace
+
 std::optional<std::pair<QHostAddress, quint16>> parseListenAddress(const QString& text) {
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
     if (colon <= 0) return std::nullopt;
@@ -172,18 +186,14 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
     options.tlsCertificate = parser.value(tlsCert);
     options.tlsKey = parser.value(tlsKey);
     if (parser.isSet(idle)) {
-        bool ok = false;
-        const int seconds = parser.value(idle).toInt(&ok);
-        if (!ok || seconds < 1 || seconds > 3600)
-            return OptionsError{QStringLiteral("--idle-timeout wants 1 to 3600 seconds")};
-        options.idleTimeoutMs = seconds * 1000;
+        const auto ms = millisecondsOf(parser.value(idle), 1, 3600);
+        if (!ms) return OptionsError{QStringLiteral("--idle-timeout wants 1 to 3600 seconds")};
+        options.idleTimeoutMs = *ms;
     }
     if (parser.isSet(heartbeat)) {
-        bool ok = false;
-        const int seconds = parser.value(heartbeat).toInt(&ok);
-        if (!ok || seconds < 0 || seconds > 3600)
-            return OptionsError{QStringLiteral("--heartbeat wants 0 to 3600 seconds")};
-        options.heartbeatMs = seconds * 1000;
+        const auto ms = millisecondsOf(parser.value(heartbeat), 0, 3600);
+        if (!ms) return OptionsError{QStringLiteral("--heartbeat wants 0 to 3600 seconds")};
+        options.heartbeatMs = *ms;
     }
     if (parser.isSet(relayTo)) {
         RelaySettings relay;
@@ -193,22 +203,19 @@ std::variant<BoardOptions, OptionsError> parseBoardOptions(const QStringList& ar
         relay.trustFile = parser.value(relayTrust);
         if (parser.isSet(relayRetry)) {
             const QStringList bounds = parser.value(relayRetry).split(QLatin1Char('-'));
-            bool minOk = false;
-            bool maxOk = false;
-            const double min = bounds.size() == 2 ? bounds[0].toDouble(&minOk) : 0;
-            const double max = bounds.size() == 2 ? bounds[1].toDouble(&maxOk) : 0;
-            if (!minOk || !maxOk || min < 0.01 || max < min || max > 3600)
+            const auto min = millisecondsOf(bounds.value(0), 0.01, 3600, true);
+            const auto max = millisecondsOf(bounds.value(1), 0.01, 3600, true);
+            if (bounds.size() != 2 || !min || !max || *max < *min)
                 return OptionsError{
                     QStringLiteral("--relay-retry wants MIN-MAX seconds, 0.01 to 3600")};
-            relay.retryMinMs = int(min * 1000);
-            relay.retryMaxMs = int(max * 1000);
+            relay.retryMinMs = *min;
+            relay.retryMaxMs = *max;
         }
         if (parser.isSet(relayTimeout)) {
-            bool ok = false;
-            const double seconds = parser.value(relayTimeout).toDouble(&ok);
-            if (!ok || seconds < 0.1 || seconds > 600)
+            const auto ms = millisecondsOf(parser.value(relayTimeout), 0.1, 600, true);
+            if (!ms)
                 return OptionsError{QStringLiteral("--relay-timeout wants 0.1 to 600 seconds")};
-            relay.timeoutMs = int(seconds * 1000);
+            relay.timeoutMs = *ms;
         }
         options.relay = relay;
     } else if (parser.isSet(relayTrust) || parser.isSet(relayRetry) || parser.isSet(relayTimeout)) {
