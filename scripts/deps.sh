@@ -11,6 +11,8 @@ pkgs+=(zlib1g-dev)
 pkgs+=(qt6-websockets-dev)
 # The boards on a shared database are tested on a throwaway PostgreSQL cluster.
 pkgs+=(postgresql libqt6sql6-psql)
+# The TLS tests make throwaway certificates with the openssl program (a minimal Debian has none).
+pkgs+=(openssl)
 # The results page's test drives headless Chromium through WebDriver.
 pkgs+=(chromium chromium-driver python3-selenium)
 # The printable results are checked in the PDF Chromium prints: its text and its pages as images.
