@@ -105,7 +105,15 @@ fresh_prefix() {
     export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
     # Wine links the prefix's Documents and Desktop to the home folder's: a home of its own.
     mkdir -p "$tmp/home"
-    wine_home timeout 300 wineboot -u >"$tmp/wineboot.log" 2>&1 || fail "wineboot failed: $(cat "$tmp/wineboot.log")"
+    # Making a prefix now and then fails inside Wine itself ("could not load kernel32.dll, status
+    # c0000135", seen once in many runs); a second try on a new prefix goes through.
+    local try
+    for try in 1 2; do
+        wine_home timeout 300 wineboot -u >"$tmp/wineboot.log" 2>&1 && break
+        [ "$try" = 2 ] && fail "wineboot failed: $(cat "$tmp/wineboot.log")"
+        wine_home wineserver -k >/dev/null 2>&1 || true
+        rm -rf "$WINEPREFIX"
+    done
     wine_home timeout 120 wineserver -w || fail "the new prefix's programs did not end"
 }
 
