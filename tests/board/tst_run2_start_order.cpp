@@ -16,9 +16,9 @@ using namespace sokuho::board;
 namespace {
 
 // Run-1 finishes from "bib=seconds" each (a bib of one to three digits).
-QStringList finishes(const QString& spec) {
+QStringList finishes(const QString& times) {
     QStringList lines;
-    for (const QString& f : spec.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString& f : times.split(' ', Qt::SkipEmptyParts)) {
         const QStringList parts = f.split('=');
         const double seconds = parts[1].toDouble();
         lines << QStringLiteral("fin 1 %1 %2:%3")
@@ -32,10 +32,10 @@ QStringList finishes(const QString& spec) {
 
 // `count` finishers, bib i in 40 + i seconds; `tied` finishes in the time of the bib before it.
 QString field(int count, int tied = 0) {
-    QStringList spec;
+    QStringList times;
     for (int i = 1; i <= count; ++i)
-        spec << QStringLiteral("%1=%2").arg(i).arg(40 + (i == tied ? i - 1 : i));
-    return spec.join(' ');
+        times << QStringLiteral("%1=%2").arg(i).arg(40 + (i == tied ? i - 1 : i));
+    return times.join(' ');
 }
 
 // The bibs from..to (either way round) as the order shows them, "bib:run1Rank" each.
